@@ -1,0 +1,48 @@
+# The two commands a new user needs: `make demo` and `make test`.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build test test-core test-sanitize demo bench fuzz screenshots clean
+
+all: build
+
+deps:
+	@bash scripts/deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS)
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# Every test, GUI tests under a private X server; then the core tests again with the sanitizers.
+test: build
+	bash scripts/run-tests.sh $(BUILD)
+	$(MAKE) --no-print-directory test-sanitize
+
+# The core (no Qt) built and tested with address and undefined-behaviour sanitizers.
+test-sanitize: deps
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DVYR_SANITIZE=ON -DVYR_GUI=OFF -DVYR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	bash scripts/run-tests.sh $(ASAN_BUILD)
+
+demo: build
+	bash scripts/demo.sh $(BUILD)
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+# libFuzzer targets, clang with the sanitizers; RUNS inputs each.
+RUNS ?= 1000000
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DVYR_FUZZ=ON -DVYR_GUI=OFF -DVYR_TESTS=OFF -DVYR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	bash fuzz/run.sh $(FUZZ_BUILD) $(RUNS)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

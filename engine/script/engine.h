@@ -1,0 +1,159 @@
+#pragma once
+// The whole state of one running script. Nothing lives in globals: tests and tools make
+// as many engines as they like in one process.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "script/family.h"
+#include "script/host.h"
+#include "script/limits.h"
+#include "script/result.h"
+#include "values/variable_store.h"
+
+namespace vyr {
+
+struct CodeLine {
+    std::string text;    // the statement
+    std::string target;  // variable receiving the line's value, or empty
+};
+
+// How a line takes part in the forward scans of the block statements.
+enum class BlockRole : std::uint8_t {
+    None, WhileOpen, WhileClose, ForOpen, ForClose, IfOpen, IfClose, IfMiddle
+};
+
+struct CallFrame {
+    int return_line = -1;
+    std::string function;
+    std::string saved_line;
+    long call_start = -1;
+    long call_end = -1;
+};
+
+struct PendingEvent {
+    std::string name;
+    std::uint64_t due_ms = 0;
+    std::int16_t window = -1;
+};
+
+struct ForFrame {
+    int line = 0;
+    std::int32_t end = 0;
+    std::int32_t step = 1;
+    std::int32_t current = 0;
+    std::string var_name;  // the loop variable, found again by name if positions moved
+    int var_pos = -1;
+    std::int64_t element = 0;
+};
+
+class Engine {
+public:
+    explicit Engine(HostServices* host = nullptr);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    HostServices& host() { return *host_; }
+    void set_host(HostServices* host);
+
+    // ---- code ----
+    // Loads compiled lines (already decoded); registers events and functions.
+    void load_code(std::string_view text);
+    const std::vector<CodeLine>& code() const { return code_; }
+    int line_count() const { return static_cast<int>(code_.size()); }
+    std::vector<std::string> load_warnings;
+
+    // ---- families ----
+    void set_family(Family f, FamilyHandler h) { families_[static_cast<std::size_t>(f)] = h; }
+
+    // ---- statements ----
+    ResultText evaluate_line(std::string& text, bool execute);
+    ResultText split_statement(std::string_view text);
+    ResultText dispatch_statement();
+    ResultText call_user_command();
+    void report_script_error(std::string_view message);
+    bool eval_condition(std::string_view text);
+
+    // ---- events and functions ----
+    int fire_event(std::string_view name, bool sync, int window, bool add_suffix);
+    void run_event();
+    void call_function(std::string_view name, std::span<const std::string> args);
+    bool call_function_sync(std::string_view name, std::span<const std::string> args);
+    bool drain_one_pending_event();
+    // The earliest due time among queued events that have a handler, if any.
+    bool next_due(std::uint64_t& due_ms) const;
+    bool is_registered_event(std::string_view name);
+    // A statement that threw (allocation failure, platform error): the message becomes
+    // the last error text and the script hears of it through "exception".
+    void handle_statement_exception(std::string_view what);
+
+    // ---- variables ----
+    int set_variable(std::string_view ref, std::string_view text);
+    ResultText get_variable(std::string_view ref);
+    VariableStore vars;
+
+    // ---- statement being executed ----
+    std::array<std::string, limits::kNameWords> header;  // HeaderWords
+    std::array<std::string, limits::kArgSlots> args;     // ArgSlots
+    std::string last_error;
+
+    // ---- execution state ----
+    int cur_line = -1;
+    std::string cur_event;
+    int cur_event_window = -1;
+    std::string cur_function;
+    bool abort_line = false;
+    bool repeat_line = false;
+    int call_depth = -1;
+    std::vector<CallFrame> frames;
+    std::vector<PendingEvent> pending;
+    std::string work;  // the line work buffer
+    long call_start = -1, call_end = -1;
+
+    std::vector<int> while_stack;
+    std::vector<ForFrame> for_stack;
+
+    // ---- engine flags ----
+    bool closing = false;       // ClosingFlag
+    bool cancel_close = false;  // CancelClose
+    bool stop_run = false;      // StopRun
+
+    // Forward scans of the block statements; the code never changes while it runs, so
+    // each scan's answer is kept per start line.
+    enum class Scan : std::uint8_t { While, For, IfFalse, IfElse, Count };
+    int scan_forward(Scan kind, int from_line);
+
+private:
+    struct FireInfo {
+        bool listed = false;     // occurs in the event name list
+        std::vector<int> lines;  // handlers with exactly this name, in line order
+    };
+    const FireInfo& fire_info(std::string_view full_name);
+    void register_line(int index, std::string_view line);
+    int run_handlers(const FireInfo& info, std::string_view full_name, int window);
+
+    HostServices* host_;
+    HostServices null_host_;
+    std::array<FamilyHandler, static_cast<std::size_t>(Family::Count)> families_{};
+
+    std::vector<CodeLine> code_;
+    std::vector<BlockRole> roles_;
+    std::array<std::vector<int>, static_cast<std::size_t>(Scan::Count)> scan_cache_;
+    std::string event_name_list_;
+    std::vector<std::pair<std::string, int>> event_handlers_;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
+    };
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> functions_;
+    std::unordered_map<std::string, FireInfo, Hash, std::equal_to<>> fire_cache_;
+    int run_nesting_ = 0;
+};
+
+}  // namespace vyr

@@ -1,0 +1,345 @@
+// Events and user functions: firing, queueing, running lines, calling and returning.
+// There is no host-language call per script call: a call keeps the caller's line in a
+// frame and the line is evaluated again with the returned value spliced in.
+#include <algorithm>
+#include <exception>
+
+#include "script/engine.h"
+#include "script/expr.h"
+
+namespace vyr {
+
+namespace {
+
+// Synchronous events may fire further synchronous events; beyond this nesting the fire
+// is dropped rather than letting the native stack run out.
+constexpr int kMaxRunNesting = 100;
+
+}  // namespace
+
+int Engine::run_handlers(const FireInfo& info, std::string_view full_name, int window) {
+    if (run_nesting_ >= kMaxRunNesting) {
+        host().on_event(full_name, window, EventOutcome::Dropped);
+        return 0;
+    }
+    host().on_event(full_name, window, EventOutcome::Run);
+    // A nested run (an "error" event inside a statement) must not leave the interrupted
+    // line's buffer and flags behind it changed.
+    const bool nested = run_nesting_ > 0;
+    std::string saved_work;
+    bool saved_abort = abort_line, saved_repeat = repeat_line;
+    long saved_start = call_start, saved_end = call_end;
+    if (nested) saved_work.swap(work);
+    // The memo is only ever cleared when nothing runs, so `info` stays valid here.
+    for (int line : info.lines) {
+        cur_event.assign(full_name.substr(0, limits::kNameText));
+        cur_event_window = window;
+        cur_line = line + 1;
+        run_event();
+        if (closing) break;
+    }
+    if (nested) {
+        work.swap(saved_work);
+        abort_line = saved_abort;
+        repeat_line = saved_repeat;
+        call_start = saved_start;
+        call_end = saved_end;
+    }
+    return 1;
+}
+
+int Engine::fire_event(std::string_view name, bool sync, int window, bool add_suffix) {
+    if (closing) return 0;
+    std::string suffixed;
+    std::string_view full = name;
+    if (window >= 0 && add_suffix) {
+        std::string group = host().window_group(window);
+        if (!group.empty()) {
+            suffixed.reserve(name.size() + 1 + group.size());
+            suffixed.append(name).append(":").append(group);
+            full = suffixed;
+        }
+    }
+    const FireInfo& info = fire_info(full);
+    if (!info.listed) {
+        host().on_event(full, window, EventOutcome::Unregistered);
+        return 0;
+    }
+    if (full == cur_event && full != "load") {
+        host().on_event(full, window, EventOutcome::Dropped);
+        return 0;
+    }
+    if (sync || cur_line == -1) return run_handlers(info, full, window);
+
+    auto same = std::count_if(pending.begin(), pending.end(),
+                              [&](const PendingEvent& p) { return p.name == full; });
+    if (same < limits::kPendingCopies &&
+        static_cast<int>(pending.size()) < limits::kPendingEvents) {
+        pending.push_back(PendingEvent{std::string(full), 0, static_cast<std::int16_t>(window)});
+        host().on_event(full, window, EventOutcome::Queued);
+    } else {
+        host().on_event(full, window, EventOutcome::Dropped);
+    }
+    return 0;
+}
+
+void Engine::run_event() {
+    ++run_nesting_;
+    for (;;) {
+        if (cur_line < 0 || cur_line >= line_count()) {
+            cur_line = -1;
+            break;
+        }
+        ResultText value;
+        try {
+            work.assign(code_[static_cast<std::size_t>(cur_line)].text);
+            do {
+                repeat_line = false;
+                value = evaluate_line(work, true);
+                abort_line = false;
+            } while (repeat_line);
+            if (cur_line >= 0 && value) {
+                const std::string& target = code_[static_cast<std::size_t>(cur_line)].target;
+                if (!target.empty()) {
+                    if (target.find(code::kElemOpen) == std::string::npos) {
+                        set_variable(target, *value);
+                    } else {
+                        std::string t = target;
+                        evaluate_line(t, false);
+                        set_variable(t, *value);
+                    }
+                }
+            }
+        } catch (const std::exception& ex) {
+            abort_line = repeat_line = false;
+            handle_statement_exception(ex.what());
+        }
+        if (cur_line < 0) break;
+        if (stop_run) break;
+        ++cur_line;
+        if (cur_line >= line_count()) {
+            report_script_error("Code structure error : end of code found before end of event.");
+            cur_line = -1;
+            break;
+        }
+    }
+    --run_nesting_;
+}
+
+void Engine::handle_statement_exception(std::string_view what) {
+    last_error.assign(what);
+    fire_event("exception", false, 0, false);
+}
+
+void Engine::call_function(std::string_view name, std::span<const std::string> call_args) {
+    std::string_view lookup = name;
+    if (!lookup.empty() && lookup[0] == '_') lookup.remove_prefix(1);
+    auto it = functions_.find(lookup);
+    if (it == functions_.end()) {
+        report_script_error("Syntax Error or Unknown keyword or function");
+        abort_line = true;
+        return;
+    }
+    const int def_line = it->second;
+    ++call_depth;
+    if (call_depth >= limits::kCallDepthRefused) {
+        // The refused call opens no level: the depth goes back, so unwinding works.
+        abort_line = true;
+        --call_depth;
+        fire_event("memoryfull", false, 0, false);
+        return;
+    }
+    if (static_cast<int>(frames.size()) <= call_depth) frames.resize(static_cast<std::size_t>(call_depth) + 1);
+    CallFrame& f = frames[static_cast<std::size_t>(call_depth)];
+    f.function.assign(lookup);
+    f.return_line = cur_line;
+    f.saved_line = work;
+    f.call_start = call_start;
+    f.call_end = call_start < 0 ? static_cast<long>(work.size()) - 1 : call_end;
+
+    // Read the parameter names before binding: binding may report and run statements.
+    std::array<std::string, limits::kArgSlots> values;
+    std::size_t nargs = std::min(call_args.size(), values.size());
+    for (std::size_t k = 0; k < nargs; ++k) values[k] = call_args[k];
+
+    cur_function.assign(lookup.substr(0, limits::kNameText));
+    cur_line = def_line;
+    const std::string& def = code_[static_cast<std::size_t>(def_line)].text;
+    std::size_t open = def.find(code::kArgOpen);
+    if (open != std::string::npos) {
+        std::string_view params(def);
+        params.remove_prefix(open + 1);
+        if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
+        std::size_t k = 0, start = 0;
+        for (;;) {
+            std::size_t sep = params.find(code::kWordSep, start);
+            std::string_view pname = params.substr(
+                start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+            pname = pname.substr(0, limits::kParamName);
+            if (!pname.empty()) set_variable(pname, k < values.size() ? values[k] : std::string());
+            ++k;
+            if (sep == std::string_view::npos) break;
+            start = sep + 1;
+        }
+    }
+    ++cur_line;
+    if (cur_line < line_count()) work.assign(code_[static_cast<std::size_t>(cur_line)].text);
+    else work.clear();
+    repeat_line = true;
+    abort_line = true;
+}
+
+bool Engine::call_function_sync(std::string_view name, std::span<const std::string> call_args) {
+    auto it = functions_.find(name);
+    if (it == functions_.end()) return false;
+    // A page may call in while an event waits inside a statement; the event must resume
+    // where it was, so the function returns to "no line" and the state comes back after.
+    const int saved_line = cur_line;
+    std::string saved_work;
+    saved_work.swap(work);
+    const bool saved_abort = abort_line, saved_repeat = repeat_line;
+
+    ++call_depth;
+    if (call_depth >= limits::kCallDepthRefused) {
+        --call_depth;
+        work.swap(saved_work);
+        return false;
+    }
+    if (static_cast<int>(frames.size()) <= call_depth) frames.resize(static_cast<std::size_t>(call_depth) + 1);
+    CallFrame& f = frames[static_cast<std::size_t>(call_depth)];
+    f.function.assign(name);
+    f.return_line = -1;
+    f.saved_line.clear();
+    f.call_start = -1;
+    f.call_end = -1;
+    cur_function.assign(name.substr(0, limits::kNameText));
+    const int def_line = it->second;
+    const std::string def = code_[static_cast<std::size_t>(def_line)].text;
+    std::size_t open = def.find(code::kArgOpen);
+    if (open != std::string::npos) {
+        std::string_view params(def);
+        params.remove_prefix(open + 1);
+        if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
+        std::size_t k = 0, start = 0;
+        for (;;) {
+            std::size_t sep = params.find(code::kWordSep, start);
+            std::string_view pname = params.substr(
+                start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+            pname = pname.substr(0, limits::kParamName);
+            if (!pname.empty() && k < call_args.size()) set_variable(pname, call_args[k]);
+            ++k;
+            if (sep == std::string_view::npos) break;
+            start = sep + 1;
+        }
+    }
+    cur_line = def_line + 1;
+    run_event();
+    work.swap(saved_work);
+    cur_line = saved_line;
+    abort_line = saved_abort;
+    repeat_line = saved_repeat;
+    return true;
+}
+
+bool Engine::drain_one_pending_event() {
+    if (pending.empty()) return false;
+    const std::uint64_t now = host().tick_ms();
+    for (std::size_t i = 0; i < pending.size() && cur_line == -1; ++i) {
+        if (pending[i].due_ms > now) continue;
+        PendingEvent entry = pending[i];
+        if (fire_event(entry.name, true, entry.window, false) == 1) {
+            // Entries only ever join at the back, so the one that ran is found again.
+            auto it = std::find_if(pending.begin(), pending.end(), [&](const PendingEvent& p) {
+                return p.name == entry.name && p.due_ms == entry.due_ms &&
+                       p.window == entry.window;
+            });
+            if (it != pending.end()) pending.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Engine::next_due(std::uint64_t& due_ms) const {
+    bool any = false;
+    for (const auto& p : pending) {
+        auto it = fire_cache_.find(p.name);
+        bool listed = it != fire_cache_.end()
+                          ? it->second.listed
+                          : event_name_list_.find(p.name) != std::string::npos;
+        if (!listed) continue;
+        if (!any || p.due_ms < due_ms) due_ms = p.due_ms;
+        any = true;
+    }
+    return any;
+}
+
+// ---- statements ----
+
+namespace {
+
+ResultText event_statement(Engine& e) {
+    if (e.header[1] == "end" || e.header[1] == "exit") {
+        e.cur_line = -1;
+        e.cur_event.clear();
+        return std::nullopt;
+    }
+    return e.call_user_command();
+}
+
+ResultText doevent_statement(Engine& e) {
+    const std::string& name = e.header[1];
+    std::int32_t delay = eval_int(e.args[0], 0);
+    std::int32_t window = eval_int(e.args[1], -1);
+    auto same = std::count_if(e.pending.begin(), e.pending.end(),
+                              [&](const PendingEvent& p) { return p.name == name; });
+    if (same < limits::kPendingCopies &&
+        static_cast<int>(e.pending.size()) < limits::kPendingEvents) {
+        std::int64_t due = static_cast<std::int64_t>(e.host().tick_ms()) + delay;
+        e.pending.push_back(PendingEvent{name, static_cast<std::uint64_t>(std::max<std::int64_t>(due, 0)),
+                                         static_cast<std::int16_t>(window)});
+    }
+    return std::nullopt;
+}
+
+ResultText return_statement(Engine& e) {
+    const bool is_function = e.header[0] == "function";
+    if (is_function && e.header[1] != "end") {
+        e.report_script_error("Unknown or incomplete command : ");
+        return std::nullopt;
+    }
+    if (e.call_depth < 0) {
+        e.report_script_error("Misplaced Function.End");
+        return std::nullopt;
+    }
+    std::string value = (!is_function && is_int_expression(e.args[0]))
+                            ? int_to_text(eval_int(e.args[0], 0))
+                            : e.args[0];
+    CallFrame& f = e.frames[static_cast<std::size_t>(e.call_depth)];
+    if (f.call_start < 0) {
+        e.work = std::move(value);
+    } else {
+        e.work = std::move(f.saved_line);
+        auto start = static_cast<std::size_t>(f.call_start);
+        auto end = static_cast<std::size_t>(f.call_end);
+        if (start < e.work.size() && end < e.work.size() && start <= end)
+            e.work.replace(start, end - start + 1, value);
+        e.repeat_line = true;
+    }
+    e.cur_line = f.return_line;
+    --e.call_depth;
+    if (e.call_depth >= 0) e.cur_function = e.frames[static_cast<std::size_t>(e.call_depth)].function;
+    else e.cur_function.clear();
+    return std::nullopt;
+}
+
+}  // namespace
+
+void install_event_statements(Engine& e) {
+    e.set_family(Family::Event, event_statement);
+    e.set_family(Family::DoEvent, doevent_statement);
+    e.set_family(Family::Function, return_statement);
+    e.set_family(Family::Return, return_statement);
+}
+
+}  // namespace vyr

@@ -1,0 +1,34 @@
+#pragma once
+// What the script core asks of whoever runs it. A headless run gets the defaults.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vyr {
+
+enum class EventOutcome : std::uint8_t { Run, Queued, Dropped, Unregistered };
+
+struct ErrorRecord {
+    std::string_view place;
+    int line;
+    std::string_view message;
+    std::string_view statement;
+    std::string_view line_view;
+    std::string_view record;  // the whole stored record
+};
+
+class HostServices {
+public:
+    virtual ~HostServices() = default;
+    // Milliseconds of a monotonic tick counter.
+    virtual std::uint64_t tick_ms();
+    // The GroupName of a script window, empty when it has none or does not exist.
+    virtual std::string window_group(int window);
+    virtual void show_message(std::string_view text);
+    virtual void pump_messages() {}
+    virtual void request_terminate() {}
+    virtual void on_error(const ErrorRecord& record);
+    virtual void on_event(std::string_view name, int window, EventOutcome outcome);
+};
+
+}  // namespace vyr

@@ -1,0 +1,150 @@
+// Expanding a compiled line (embedded elements, innermost first) and splitting a
+// statement into its name words and arguments.
+#include <array>
+
+#include "script/engine.h"
+#include "script/expr.h"
+
+namespace vyr {
+
+namespace {
+
+// Positions of the 0x0E bytes still open to the left of the scan. Lines rarely nest
+// deeply, so the common case stays off the heap.
+class OpenStack {
+public:
+    void push(std::size_t p) {
+        if (n_ < fixed_.size()) fixed_[n_] = p;
+        else more_.push_back(p);
+        ++n_;
+    }
+    bool empty() const { return n_ == 0; }
+    std::size_t pop() {
+        --n_;
+        if (n_ < fixed_.size()) return fixed_[n_];
+        std::size_t p = more_.back();
+        more_.pop_back();
+        return p;
+    }
+
+private:
+    std::array<std::size_t, 32> fixed_{};
+    std::vector<std::size_t> more_;
+    std::size_t n_ = 0;
+};
+
+}  // namespace
+
+ResultText Engine::evaluate_line(std::string& text, bool execute) {
+    // Everything left of `pos` holds no 0x0F, so the innermost element is always the last
+    // 0x0E before the next 0x0F: one pass over the line instead of a rescan per element.
+    OpenStack opens;
+    std::size_t pos = 0;
+    for (;;) {
+        call_start = -1;
+        call_end = -1;
+        std::size_t close = std::string::npos;
+        for (; pos < text.size(); ++pos) {
+            char c = text[pos];
+            if (c == code::kElemOpen) {
+                opens.push(pos);
+            } else if (c == code::kElemClose) {
+                close = pos;
+                break;
+            }
+        }
+        if (close == std::string::npos || opens.empty()) break;
+        std::size_t open = opens.pop();
+        std::string_view elem(text.data() + open + 1, close - open - 1);
+        ResultText value;
+        if (!elem.empty() && elem[0] == code::kCondition) {
+            value = bool_to_text(eval_condition(elem.substr(1)));
+        } else if (!elem.empty() && elem[0] == '&') {
+            value = get_variable(elem.substr(1));
+        } else {
+            call_start = static_cast<long>(open);
+            call_end = static_cast<long>(close);
+            value = split_statement(elem);
+            // A user function took over the line (or a return replaced it): the rest of
+            // this evaluation is void.
+            if (abort_line || repeat_line) {
+                abort_line = false;
+                return std::nullopt;
+            }
+        }
+        std::size_t vlen = value ? value->size() : 0;
+        if (text.size() - (close - open + 1) + vlen >= limits::kLineWork) {
+            report_script_error("The line is too long after expansion.");
+            return std::nullopt;
+        }
+        if (value) text.replace(open, close - open + 1, *value);
+        else text.erase(open, close - open + 1);
+        pos = open;
+    }
+    call_start = -1;
+    call_end = -1;
+    if (execute) {
+        call_end = static_cast<long>(text.size()) - 1;
+        return split_statement(text);
+    }
+    return text;
+}
+
+ResultText Engine::split_statement(std::string_view text) {
+    const std::size_t n = text.size();
+    std::size_t p = 0;
+    int w = 0;
+    for (;;) {
+        std::size_t q = p;
+        while (q < n && text[q] != code::kWordSep && text[q] != code::kArgOpen) ++q;
+        header[static_cast<std::size_t>(w)].assign(text.substr(p, q - p));
+        ++w;
+        p = q;
+        if (p >= n || text[p] == code::kArgOpen || w == limits::kNameWords) break;
+        ++p;
+    }
+    for (int k = w; k < limits::kNameWords; ++k) header[static_cast<std::size_t>(k)].clear();
+    // Words beyond the sixth are outside the language; they are dropped.
+    if (p < n && text[p] != code::kArgOpen) {
+        p = text.find(code::kArgOpen, p);
+        if (p == std::string_view::npos) p = n;
+    }
+
+    bool syntax_error = false;
+    int a = 0;
+    if (p >= n || p + 1 >= n) {
+        syntax_error = true;  // no argument part at all
+    } else {
+        std::string_view rest = text.substr(p + 1);
+        rest.remove_suffix(1);  // the statement's closing 0x90
+        std::size_t start = 0;
+        for (;;) {
+            std::size_t sep = rest.find(code::kWordSep, start);
+            std::string_view piece =
+                rest.substr(start, sep == std::string_view::npos ? std::string_view::npos
+                                                                 : sep - start);
+            args[static_cast<std::size_t>(a)].assign(piece);
+            ++a;
+            if (sep == std::string_view::npos) break;
+            if (a == limits::kArgSlots) {
+                syntax_error = true;  // a fourteenth argument begins
+                break;
+            }
+            start = sep + 1;
+        }
+    }
+    for (int k = a; k < limits::kArgSlots; ++k) args[static_cast<std::size_t>(k)].clear();
+
+    if (syntax_error) {
+        // The report may run the script's "error" event, which splits statements of its
+        // own; the statement still runs with what was read.
+        auto saved_header = header;
+        auto saved_args = args;
+        report_script_error("An error has occured. Check syntaxe for the following line : ");
+        header = std::move(saved_header);
+        args = std::move(saved_args);
+    }
+    return dispatch_statement();
+}
+
+}  // namespace vyr

@@ -1,0 +1,75 @@
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "commands.h"
+#include "script/engine.h"
+#include "script/headless.h"
+#include "source.h"
+
+namespace vyrc {
+
+namespace {
+
+// Error records go to standard error, one readable line each.
+class CliHost : public vyr::HostServices {
+public:
+    void on_error(const vyr::ErrorRecord& r) override {
+        std::string place = r.place.empty() ? std::string("(no event)") : std::string(r.place);
+        std::fprintf(stderr, "error: %s, line %d: %.*s [%.*s]\n", place.c_str(), r.line,
+                     static_cast<int>(r.message.size()), r.message.data(),
+                     static_cast<int>(r.statement.size()), r.statement.data());
+    }
+    void show_message(std::string_view text) override {
+        std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+};
+
+}  // namespace
+
+int cmd_run(const std::vector<std::string>& args) {
+    std::string input;
+    vyr::HeadlessOptions opt;
+    bool dump = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--event" && i + 1 < args.size()) opt.events.push_back(args[++i]);
+        else if (a == "--dump-vars") dump = true;
+        else if (a == "--max-ms" && i + 1 < args.size()) opt.max_ms = std::strtoull(args[++i].c_str(), nullptr, 10);
+        else if (input.empty() && !a.starts_with("--")) input = a;
+        else {
+            std::fprintf(stderr, "vyrc run: unexpected argument \"%s\"\n", a.c_str());
+            return 2;
+        }
+    }
+    if (input.empty()) {
+        std::fputs("usage: vyrc run FILE.vys [--event NAME]... [--dump-vars] [--max-ms N]\n", stderr);
+        return 2;
+    }
+    std::string compiled;
+    std::vector<CompileError> errors;
+    if (!compile_sources({input}, compiled, errors)) {
+        for (const auto& e : errors)
+            std::fprintf(stderr, "%s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
+        return 1;
+    }
+    CliHost host;
+    vyr::Engine engine(&host);
+    engine.load_code(compiled);
+    for (const auto& w : engine.load_warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+    if (!vyr::run_headless(engine, opt))
+        std::fprintf(stderr, "vyrc run: stopped after %llu ms\n",
+                     static_cast<unsigned long long>(opt.max_ms));
+    if (dump) {
+        for (int i = 0; i < engine.vars.count(); ++i) {
+            std::string line = engine.vars.at(i).name;
+            line += '=';
+            line += engine.vars.whole_text(i);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        }
+    }
+    return 0;
+}
+
+}  // namespace vyrc
