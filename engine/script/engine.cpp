@@ -86,6 +86,8 @@ void Engine::load_code(std::string_view text) {
             cl.text.assign(line);
         }
         roles_.push_back(classify(cl.text));
+        cl.plain = cl.text.find(code::kElemOpen) == std::string::npos &&
+                   cl.text.find(code::kElemClose) == std::string::npos;
         code_.push_back(std::move(cl));
     }
     for (auto& cache : scan_cache_) cache.assign(code_.size(), -2);

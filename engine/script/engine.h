@@ -20,6 +20,7 @@ namespace vyr {
 struct CodeLine {
     std::string text;    // the statement
     std::string target;  // variable receiving the line's value, or empty
+    bool plain = false;  // no embedded elements: runs without being expanded
 };
 
 // How a line takes part in the forward scans of the block statements.

@@ -92,12 +92,26 @@ void Engine::run_event() {
         }
         ResultText value;
         try {
-            work.assign(code_[static_cast<std::size_t>(cur_line)].text);
-            do {
+            const CodeLine& line = code_[static_cast<std::size_t>(cur_line)];
+            repeat_line = false;
+            if (line.plain) {
+                // Nothing to expand: split the stored text itself. A call it makes keeps
+                // no caller text (the call is the whole statement).
+                work.clear();
+                call_start = -1;
+                call_end = static_cast<long>(line.text.size()) - 1;
+                value = split_statement(line.text);
+                abort_line = false;
+            } else {
+                work.assign(line.text);
+                value = evaluate_line(work, true);
+                abort_line = false;
+            }
+            while (repeat_line) {
                 repeat_line = false;
                 value = evaluate_line(work, true);
                 abort_line = false;
-            } while (repeat_line);
+            }
             if (cur_line >= 0 && value) {
                 const std::string& target = code_[static_cast<std::size_t>(cur_line)].target;
                 if (!target.empty()) {

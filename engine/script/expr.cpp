@@ -122,10 +122,10 @@ bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out) {
         }
     }
     if (!emit(kEnd)) return false;
-    reduce(t, kMul);
-    reduce(t, kDiv);
-    reduce(t, kSub);
-    reduce(t, kAdd);
+    unsigned seen = 0;
+    for (int k = 0; k < t.n; ++k) seen |= 1u << t.op[k];
+    for (Op pass : {kMul, kDiv, kSub, kAdd})
+        if (seen & (1u << pass)) reduce(t, pass);
     out = truncate_low32(t.val[0]);
     return true;
 }
@@ -141,6 +141,18 @@ int compare_text_nocase(std::string_view a, std::string_view b) {
     }
     if (a.size() == b.size()) return 0;
     return a.size() < b.size() ? -1 : 1;
+}
+
+// Up to nine digits: the value without the general expression machinery.
+bool plain_number(std::string_view s, std::int32_t& out) {
+    if (s.empty() || s.size() > 9) return false;
+    std::int32_t v = 0;
+    for (char c : s) {
+        if (!is_digit(c)) return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
 }
 
 inline bool is_compare_code(char c) { return c >= code::kNotEqual && c <= code::kGreaterEqual; }
@@ -187,7 +199,10 @@ int eval_clause(std::string_view text) {
     if (at == std::string_view::npos) return text == "1" ? 1 : 0;
     std::string_view left = text.substr(0, at), right = text.substr(at + 1);
     int cmp;
-    if (is_int_expression(left) && is_int_expression(right)) {
+    std::int32_t pl, pr;
+    if (plain_number(left, pl) && plain_number(right, pr)) {
+        cmp = pl < pr ? -1 : (pl > pr ? 1 : 0);
+    } else if (is_int_expression(left) && is_int_expression(right)) {
         std::int32_t a = eval_int(left, 0), b = eval_int(right, 0);
         cmp = a < b ? -1 : (a > b ? 1 : 0);
     } else {

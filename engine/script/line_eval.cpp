@@ -1,6 +1,7 @@
 // Expanding a compiled line (embedded elements, innermost first) and splitting a
 // statement into its name words and arguments.
 #include <array>
+#include <cstring>
 
 #include "script/engine.h"
 #include "script/expr.h"
@@ -28,10 +29,23 @@ public:
     }
 
 private:
-    std::array<std::size_t, 32> fixed_{};
+    std::array<std::size_t, 32> fixed_;  // no need to clear: only pushed slots are read
     std::vector<std::size_t> more_;
     std::size_t n_ = 0;
 };
+
+// Replaces text[at, at+len) by v. Values are usually no longer than the element they
+// replace, which needs no more than one move of the tail.
+void splice(std::string& t, std::size_t at, std::size_t len, std::string_view v) {
+    if (v.size() <= len) {
+        char* d = t.data();
+        std::memcpy(d + at, v.data(), v.size());
+        std::memmove(d + at + v.size(), d + at + len, t.size() - at - len);
+        t.resize(t.size() - (len - v.size()));
+    } else {
+        t.replace(at, len, v);
+    }
+}
 
 }  // namespace
 
@@ -44,11 +58,14 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
         call_start = -1;
         call_end = -1;
         std::size_t close = std::string::npos;
-        for (; pos < text.size(); ++pos) {
-            char c = text[pos];
+        const char* data = text.data();
+        const std::size_t size = text.size();
+        for (; pos < size; ++pos) {
+            char c = data[pos];
+            if (c > code::kElemClose || c < code::kElemOpen) continue;
             if (c == code::kElemOpen) {
                 opens.push(pos);
-            } else if (c == code::kElemClose) {
+            } else {
                 close = pos;
                 break;
             }
@@ -60,7 +77,22 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
         if (!elem.empty() && elem[0] == code::kCondition) {
             value = bool_to_text(eval_condition(elem.substr(1)));
         } else if (!elem.empty() && elem[0] == '&') {
-            value = get_variable(elem.substr(1));
+            // Plain names (the common case) splice straight from the store.
+            std::string_view ref = elem.substr(1);
+            if (!ref.empty() && ref.size() <= limits::kVariableRef && ref[0] != '_' &&
+                ref.back() != ']') {
+                int vpos = vars.find(ref);
+                const std::string* v = vpos >= 0 ? &vars.at(vpos).elements[0] : nullptr;
+                std::size_t vlen = v ? v->size() : 0;
+                if (text.size() - (close - open + 1) + vlen >= limits::kLineWork) {
+                    report_script_error("The line is too long after expansion.");
+                    return std::nullopt;
+                }
+                splice(text, open, close - open + 1, v ? std::string_view(*v) : std::string_view());
+                pos = open;
+                continue;
+            }
+            value = get_variable(ref);
         } else {
             call_start = static_cast<long>(open);
             call_end = static_cast<long>(close);
@@ -77,8 +109,7 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
             report_script_error("The line is too long after expansion.");
             return std::nullopt;
         }
-        if (value) text.replace(open, close - open + 1, *value);
-        else text.erase(open, close - open + 1);
+        splice(text, open, close - open + 1, value ? std::string_view(*value) : std::string_view());
         pos = open;
     }
     call_start = -1;

@@ -2,18 +2,54 @@
 
 namespace vyr {
 
+namespace {
+
+// Names are a few bytes long; a call to memcmp costs more than comparing them here.
+inline bool same_name(const std::string& a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    const char* p = a.data();
+    for (std::size_t i = 0; i < b.size(); ++i)
+        if (p[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 int VariableStore::find(std::string_view name) const {
-    auto it = index_.find(name);
-    return it == index_.end() ? -1 : it->second;
+    const std::uint64_t h = hash(name);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.pos < 0) return -1;
+        if (s.tag == tag && same_name(vars_[static_cast<std::size_t>(s.pos)].name, name))
+            return s.pos;
+    }
+}
+
+void VariableStore::insert_slot(std::uint64_t h, int pos) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (slots_[i].pos >= 0) i = (i + 1) & mask;
+    slots_[i] = Slot{static_cast<std::uint32_t>(h >> 32), pos};
+}
+
+void VariableStore::rebuild_index() {
+    std::size_t cap = 16;
+    while (cap < vars_.size() * 2 + 2) cap *= 2;
+    slots_.assign(cap, Slot{});
+    for (std::size_t p = 0; p < vars_.size(); ++p)
+        insert_slot(hash(vars_[p].name), static_cast<int>(p));
 }
 
 int VariableStore::find_or_create(std::string_view name) {
-    auto it = index_.find(name);
-    if (it != index_.end()) return it->second;
+    int found = find(name);
+    if (found >= 0) return found;
     int pos = count();
     vars_.emplace_back();
     vars_.back().name.assign(name);
-    index_.emplace(std::string(name), pos);
+    if (vars_.size() * 2 > slots_.size()) rebuild_index();
+    else insert_slot(hash(name), pos);
     return pos;
 }
 
@@ -62,16 +98,15 @@ std::string VariableStore::whole_text(int pos) const {
     return out;
 }
 
+// Later variables move down by one, so every position changes: rebuild.
 void VariableStore::remove(int pos) {
-    index_.erase(at(pos).name);
     vars_.erase(vars_.begin() + pos);
-    for (auto& [name, p] : index_)
-        if (p > pos) --p;
+    rebuild_index();
 }
 
 void VariableStore::clear() {
     vars_.clear();
-    index_.clear();
+    rebuild_index();
 }
 
 }  // namespace vyr

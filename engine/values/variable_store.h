@@ -2,10 +2,8 @@
 // The one engine-wide table of script variables. Every value is text and every variable
 // is an array of element texts; a variable's position is its script-visible number.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vyr {
@@ -35,15 +33,23 @@ public:
     Variable& at(int pos) { return vars_[static_cast<std::size_t>(pos)]; }
     const Variable& at(int pos) const { return vars_[static_cast<std::size_t>(pos)]; }
 
+    static std::uint64_t hash(std::string_view s) noexcept {
+        // Names are short: FNV-1a is quick on them.
+        std::uint64_t h = 14695981039346656037ull;
+        for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
-        }
+    // Open addressing over positions; the names live in the variables themselves.
+    struct Slot {
+        std::uint32_t tag = 0;  // upper hash bits, to skip most name comparisons
+        std::int32_t pos = -1;
     };
+    void insert_slot(std::uint64_t h, int pos);
+    void rebuild_index();
     std::vector<Variable> vars_;
-    std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;
+    std::vector<Slot> slots_ = std::vector<Slot>(16);
 };
 
 }  // namespace vyr
