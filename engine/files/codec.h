@@ -92,22 +92,15 @@ const char* codec_status_text(CodecStatus status);
 // Compresses exactly `length` bytes of `source` (header included) into `sink`.
 CodecStatus compress_stream(ByteSource& source, std::uint64_t length, ByteSink& sink);
 
-struct ExpandOptions {
-    // A code stream that ends early is expanded with zero bits for the missing part, giving
-    // the stored length with wrong content (status Truncated). When strict, it is an error:
-    // the caller then throws away what was written.
-    bool strict = false;
-};
-
-// Expands one compressed stream (header included). Ok and Truncated wrote exactly the stored
-// length; every other status is a failure. Never writes more than the stored length and never
-// more than twelve bytes per byte of code stream, whatever the header claims.
-CodecStatus expand_stream(ByteSource& source, ByteSink& sink, ExpandOptions options = {});
+// Expands one compressed stream (header included). Ok and Truncated (the code stream ran out
+// and the missing bits were read as zeros) wrote exactly the stored length; every other
+// status is a failure. Never writes more than the stored length, and never more than twelve
+// bytes per byte of code stream, whatever the header claims.
+CodecStatus expand_stream(ByteSource& source, ByteSink& sink);
 
 // In-memory conveniences over the stream functions; `out` is replaced.
 CodecStatus compress_bytes(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out);
-CodecStatus expand_bytes(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out,
-                         ExpandOptions options = {});
+CodecStatus expand_bytes(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out);
 
 // The disk operations: 1 on success, 0 on failure.
 // compress_file: 0 leaves the destination untouched when the source cannot be opened (or is

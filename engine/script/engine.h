@@ -122,6 +122,9 @@ public:
     bool closing = false;       // ClosingFlag
     bool cancel_close = false;  // CancelClose
     bool stop_run = false;      // StopRun
+    // When set, a run that is still going at this tick sets StopRun: a headless run must
+    // end even if the script loops forever inside one event.
+    std::uint64_t run_deadline_ms = 0;
 
     // Forward scans of the block statements; the code never changes while it runs, so
     // each scan's answer is kept per start line.
@@ -155,6 +158,7 @@ private:
     std::unordered_map<std::string, int, Hash, std::equal_to<>> functions_;
     std::unordered_map<std::string, FireInfo, Hash, std::equal_to<>> fire_cache_;
     int run_nesting_ = 0;
+    std::uint32_t steps_ = 0;
 };
 
 }  // namespace vyr

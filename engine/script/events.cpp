@@ -128,6 +128,8 @@ void Engine::run_event() {
             abort_line = repeat_line = false;
             handle_statement_exception(ex.what());
         }
+        if (run_deadline_ms != 0 && (++steps_ & 0x3FF) == 0 && host().tick_ms() >= run_deadline_ms)
+            stop_run = true;
         if (cur_line < 0) break;
         if (stop_run) break;
         ++cur_line;

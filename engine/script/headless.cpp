@@ -8,12 +8,18 @@
 namespace vyr {
 
 bool run_headless(Engine& e, const HeadlessOptions& opt) {
+    struct ClearDeadline {
+        Engine& e;
+        ~ClearDeadline() { e.run_deadline_ms = 0; }
+    } clear{e};
     HostServices& host = e.host();
     const std::uint64_t deadline = host.tick_ms() + opt.max_ms;
+    e.run_deadline_ms = deadline;
     e.fire_event("_initialize", true, 0, false);
     e.fire_event("initialize", true, 0, false);
     e.fire_event("load", true, 0, false);
     for (const std::string& name : opt.events) {
+        if (e.stop_run) break;
         // As the host would: at once when idle, queued otherwise.
         e.fire_event(name, false, -1, false);
         while (e.drain_one_pending_event()) {
@@ -21,7 +27,8 @@ bool run_headless(Engine& e, const HeadlessOptions& opt) {
         }
     }
     for (;;) {
-        if (e.closing || e.stop_run) return true;
+        if (e.stop_run) return host.tick_ms() < deadline;
+        if (e.closing) return true;
         if (host.tick_ms() >= deadline) return false;
         if (e.drain_one_pending_event()) continue;
         std::uint64_t due = 0;

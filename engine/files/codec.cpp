@@ -1,0 +1,753 @@
+#include "files/codec.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <system_error>
+
+namespace vyr {
+
+namespace {
+
+constexpr unsigned kRing = 4096;  // dictionary size
+constexpr unsigned kLook = 15;    // longest match
+constexpr unsigned kThreshold = 2;  // matches must be longer than this
+constexpr unsigned kNil = kRing;    // "no node" in the match-finder trees
+constexpr unsigned kStart = kRing - kLook;  // first coding position
+constexpr unsigned kSymbols = 256 - kThreshold + kLook;  // 256 literals + 13 lengths
+constexpr unsigned kNodes = kSymbols * 2 - 1;
+constexpr unsigned kRoot = kNodes - 1;
+constexpr unsigned kMaxFreq = 0x8000;
+constexpr std::size_t kChunk = std::size_t{1} << 16;  // I/O buffer size
+// Each code bit yields at most 1.5 bytes of output: a 15-byte match costs at least a one-bit
+// length code plus a nine-bit distance.
+constexpr std::uint64_t kMaxBytesPerCodeByte = 12;
+
+static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+
+// The fixed prefix code of the upper six distance bits: lengths 3..8, assigned canonically
+// in increasing value. Codes are kept left-aligned in a byte, which is also how the decoder
+// looks them up (by the next eight bits of the stream).
+struct PositionCode {
+    std::array<std::uint8_t, 64> length{};
+    std::array<std::uint8_t, 64> code{};
+    std::array<std::uint8_t, 256> upper{};       // decode: next 8 bits -> upper six bits
+    std::array<std::uint8_t, 256> upper_len{};  // decode: next 8 bits -> code length
+};
+
+constexpr PositionCode make_position_code() {
+    PositionCode t;
+    constexpr std::array<std::uint8_t, 6> kCountPerLength{1, 3, 8, 12, 24, 16};  // lengths 3..8
+    unsigned value = 0;
+    unsigned code = 0;
+    for (unsigned l = 0; l < kCountPerLength.size(); ++l) {
+        const unsigned len = l + 3;
+        for (unsigned n = 0; n < kCountPerLength[l]; ++n, ++value) {
+            t.length[value] = static_cast<std::uint8_t>(len);
+            t.code[value] = static_cast<std::uint8_t>(code);
+            const unsigned span = 1u << (8 - len);
+            for (unsigned b = 0; b < span; ++b) {
+                t.upper[code + b] = static_cast<std::uint8_t>(value);
+                t.upper_len[code + b] = static_cast<std::uint8_t>(len);
+            }
+            code += span;
+        }
+    }
+    return t;
+}
+
+constexpr PositionCode kPosition = make_position_code();
+
+// The adaptive Huffman tree. Node positions are kept in non-decreasing frequency order (the
+// sibling property); the two children of a node sit at child[n] and child[n] + 1, and a value
+// of kNodes or more in child[] names a leaf (symbol + kNodes).
+struct AdaptiveCode {
+    // Frequencies, followed by sentinels so that searches past the root always stop.
+    std::array<std::uint16_t, 2048> freq{};
+    std::array<std::uint16_t, kNodes + kSymbols> parent{};
+    std::array<std::uint16_t, kNodes> child{};
+
+    void reset() {
+        for (unsigned i = 0; i < kSymbols; ++i) {
+            freq[i] = 1;
+            child[i] = static_cast<std::uint16_t>(i + kNodes);
+            parent[i + kNodes] = static_cast<std::uint16_t>(i);
+        }
+        for (unsigned i = 0, j = kSymbols; j <= kRoot; i += 2, ++j) {
+            freq[j] = static_cast<std::uint16_t>(freq[i] + freq[i + 1]);
+            child[j] = static_cast<std::uint16_t>(i);
+            parent[i] = parent[i + 1] = static_cast<std::uint16_t>(j);
+        }
+        std::fill(freq.begin() + kNodes, freq.end(), std::uint16_t{0xFFFF});
+        parent[kRoot] = 0;
+    }
+
+    // Halves every leaf's count (rounding up) and rebuilds the internal nodes.
+    void rebuild() {
+        unsigned j = 0;
+        for (unsigned i = 0; i < kNodes; ++i) {
+            if (child[i] >= kNodes) {
+                freq[j] = static_cast<std::uint16_t>((freq[i] + 1u) / 2u);
+                child[j] = child[i];
+                ++j;
+            }
+        }
+        for (unsigned i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
+            const unsigned f = freq[i] + freq[i + 1];
+            unsigned k = n;  // insert after every node of equal or smaller count
+            while (k > 0 && f < freq[k - 1]) --k;
+            std::memmove(&freq[k + 1], &freq[k], (n - k) * sizeof freq[0]);
+            std::memmove(&child[k + 1], &child[k], (n - k) * sizeof child[0]);
+            freq[k] = static_cast<std::uint16_t>(f);
+            child[k] = static_cast<std::uint16_t>(i);
+        }
+        for (unsigned i = 0; i < kNodes; ++i) {
+            const unsigned k = child[i];
+            parent[k] = static_cast<std::uint16_t>(i);
+            if (k < kNodes) parent[k + 1] = static_cast<std::uint16_t>(i);
+        }
+    }
+
+    // Counts one more `symbol`, keeping the sibling property by exchanging a node that grew
+    // past its right neighbour with the last node of its old count.
+    void update(unsigned symbol) {
+        if (freq[kRoot] == kMaxFreq) rebuild();
+        unsigned c = parent[symbol + kNodes];
+        do {
+            const unsigned k = ++freq[c];
+            if (k > freq[c + 1]) {
+                // Last position with a count below k: gallop, then bisect.
+                unsigned l = c + 1;
+                unsigned step = 1;
+                while (freq[l + step] < k) {
+                    l += step;
+                    step <<= 1;
+                }
+                unsigned hi = l + step;
+                while (hi - l > 1) {
+                    const unsigned mid = (l + hi) / 2;
+                    if (freq[mid] < k) {
+                        l = mid;
+                    } else {
+                        hi = mid;
+                    }
+                }
+                freq[c] = freq[l];
+                freq[l] = static_cast<std::uint16_t>(k);
+                const unsigned i = child[c];
+                parent[i] = static_cast<std::uint16_t>(l);
+                if (i < kNodes) parent[i + 1] = static_cast<std::uint16_t>(l);
+                const unsigned j = child[l];
+                child[l] = static_cast<std::uint16_t>(i);
+                parent[j] = static_cast<std::uint16_t>(c);
+                if (j < kNodes) parent[j + 1] = static_cast<std::uint16_t>(c);
+                child[c] = static_cast<std::uint16_t>(j);
+                c = l;
+            }
+            c = parent[c];
+        } while (c != 0);
+    }
+};
+
+inline std::uint64_t load_u64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline std::uint64_t load_be64(const std::uint8_t* p) {
+    const std::uint64_t v = load_u64(p);
+    if constexpr (std::endian::native == std::endian::little) {
+        return __builtin_bswap64(v);
+    } else {
+        return v;
+    }
+}
+
+// Index (0-based) of the first differing byte of two words loaded from memory.
+inline unsigned first_difference(std::uint64_t x) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<unsigned>(std::countr_zero(x)) / 8;
+    } else {
+        return static_cast<unsigned>(std::countl_zero(x)) / 8;
+    }
+}
+
+// Buffered byte output with a bit packer (most significant bit first).
+class BitWriter {
+public:
+    explicit BitWriter(ByteSink& sink) : sink_(sink) {}
+
+    void put_byte(std::uint8_t b) {
+        if (pos_ == buffer_.size()) flush_buffer();
+        buffer_[pos_++] = b;
+    }
+
+    // Appends the low `len` bits of `code` (len <= 32).
+    void put_bits(std::uint32_t code, unsigned len) {
+        acc_ = (acc_ << len) | code;
+        count_ += len;
+        if (count_ >= 32) {
+            count_ -= 32;
+            const auto word = static_cast<std::uint32_t>(acc_ >> count_);
+            if (buffer_.size() - pos_ < 4) flush_buffer();
+            buffer_[pos_] = static_cast<std::uint8_t>(word >> 24);
+            buffer_[pos_ + 1] = static_cast<std::uint8_t>(word >> 16);
+            buffer_[pos_ + 2] = static_cast<std::uint8_t>(word >> 8);
+            buffer_[pos_ + 3] = static_cast<std::uint8_t>(word);
+            pos_ += 4;
+        }
+    }
+
+    // Pads the last byte with zero bits and hands everything to the sink.
+    bool finish() {
+        while (count_ >= 8) {
+            count_ -= 8;
+            put_byte(static_cast<std::uint8_t>(acc_ >> count_));
+        }
+        if (count_ > 0) {
+            put_byte(static_cast<std::uint8_t>(acc_ << (8 - count_)));
+            count_ = 0;
+        }
+        flush_buffer();
+        return ok_;
+    }
+
+    bool ok() const { return ok_; }
+
+private:
+    void flush_buffer() {
+        if (pos_ > 0 && ok_) ok_ = sink_.write(std::span(buffer_.data(), pos_));
+        pos_ = 0;
+    }
+
+    ByteSink& sink_;
+    std::array<std::uint8_t, kChunk> buffer_{};
+    std::size_t pos_ = 0;
+    std::uint64_t acc_ = 0;
+    unsigned count_ = 0;
+    bool ok_ = true;
+};
+
+void put_header(BitWriter& out, std::uint32_t length) {
+    out.put_byte(kCodecMark);
+    out.put_byte(static_cast<std::uint8_t>(length >> 24));
+    out.put_byte(static_cast<std::uint8_t>(length >> 16));
+    out.put_byte(static_cast<std::uint8_t>(length >> 8));
+    out.put_byte(static_cast<std::uint8_t>(length));
+}
+
+class Encoder {
+public:
+    Encoder(ByteSource& source, std::uint64_t length, ByteSink& sink)
+        : source_(source), left_(length), out_(sink) {}
+
+    CodecStatus run();
+
+private:
+    // Next source byte, or -1 once `length` bytes were taken or the source ended.
+    int next_byte() {
+        if (in_pos_ == in_end_ && !fill_input()) return -1;
+        return in_[in_pos_++];
+    }
+    bool fill_input();
+
+    void insert(unsigned r);
+    void remove(unsigned p);
+    void encode_symbol(unsigned symbol);
+    void encode_position(unsigned d) {
+        const unsigned upper = d >> 6;
+        const unsigned len = kPosition.length[upper];
+        const unsigned code = kPosition.code[upper] >> (8 - len);
+        out_.put_bits((code << 6) | (d & 0x3F), len + 6);
+    }
+
+    ByteSource& source_;
+    std::uint64_t left_;
+    bool source_short_ = false;
+    std::array<std::uint8_t, kChunk> in_{};
+    std::size_t in_pos_ = 0;
+    std::size_t in_end_ = 0;
+    BitWriter out_;
+    AdaptiveCode code_;
+
+    // Ring buffer; the first kLook - 1 bytes are repeated after its end so that string
+    // comparisons can run past the last position.
+    std::array<std::uint8_t, kRing + kLook - 1> text_{};
+    // Match finder: one binary tree per first byte, rooted at kRing + 1 + byte.
+    // kid[n][0] is the left child, kid[n][1] the right child.
+    std::array<std::array<std::uint16_t, 2>, kRing + 257> kid_{};
+    std::array<std::uint16_t, kRing + 257> dad_{};
+    unsigned match_len_ = 0;
+    unsigned match_pos_ = 0;
+};
+
+bool Encoder::fill_input() {
+    if (left_ == 0) return false;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, kChunk));
+    const std::size_t got = source_.read(std::span(in_.data(), want));
+    if (got == 0) {
+        source_short_ = true;
+        left_ = 0;
+        return false;
+    }
+    left_ -= got;
+    in_pos_ = 0;
+    in_end_ = got;
+    return true;
+}
+
+// Inserts the string at `r` into its tree and leaves the best match in match_len_/match_pos_:
+// the longest agreement of more than kThreshold bytes, the smaller distance on a tie. A node
+// that agrees in all kLook bytes is replaced by `r`.
+void Encoder::insert(unsigned r) {
+    const std::uint8_t* key = &text_[r];
+    unsigned p = kRing + 1 + key[0];
+    kid_[r][0] = kid_[r][1] = static_cast<std::uint16_t>(kNil);
+    // Bytes 1..8 and 7..14 as big-endian words (bytes 7 and 8 masked off the second), so that
+    // comparing words compares strings.
+    constexpr std::uint64_t kTailMask = ~(std::uint64_t{0xFFFF} << 48);
+    const std::uint64_t key_lo = load_be64(key + 1);
+    const std::uint64_t key_hi = load_be64(key + 7) & kTailMask;
+    // Best candidate so far as (agreement << 12) | (4095 - distance): the longest agreement
+    // wins, then the smaller distance.
+    unsigned best = 0;
+    unsigned dir = 1;
+    for (;;) {
+        const unsigned next = kid_[p][dir];
+        if (next == kNil) {
+            kid_[p][dir] = static_cast<std::uint16_t>(r);
+            dad_[r] = static_cast<std::uint16_t>(p);
+            break;
+        }
+        p = next;
+        const std::uint8_t* node = &text_[p];
+        const std::uint64_t node_lo = load_be64(node + 1);
+        unsigned agree;  // bytes in common, the first byte included
+        if (key_lo != node_lo) {
+            agree = 1 + static_cast<unsigned>(std::countl_zero(key_lo ^ node_lo)) / 8;
+            dir = key_lo > node_lo ? 1u : 0u;
+        } else {
+            const std::uint64_t node_hi = load_be64(node + 7) & kTailMask;
+            agree = 7 + static_cast<unsigned>(std::countl_zero(key_hi ^ node_hi)) / 8;
+            dir = key_hi >= node_hi ? 1u : 0u;
+            if (agree >= kLook) {
+                best = (kLook << 12) | (kRing - 1 - (((r - p) & (kRing - 1)) - 1));
+                // Full agreement: `r` takes the place of `p`.
+                dad_[r] = dad_[p];
+                kid_[r] = kid_[p];
+                dad_[kid_[p][0]] = static_cast<std::uint16_t>(r);
+                dad_[kid_[p][1]] = static_cast<std::uint16_t>(r);
+                auto& up = kid_[dad_[p]];
+                up[up[1] == p ? 1 : 0] = static_cast<std::uint16_t>(r);
+                dad_[p] = static_cast<std::uint16_t>(kNil);
+                break;
+            }
+        }
+        const unsigned d = ((r - p) & (kRing - 1)) - 1;
+        const unsigned candidate = agree > kThreshold ? (agree << 12) | (kRing - 1 - d) : 0u;
+        best = std::max(best, candidate);
+    }
+    match_len_ = best >> 12;
+    if (best != 0) match_pos_ = kRing - 1 - (best & (kRing - 1));
+}
+
+void Encoder::remove(unsigned p) {
+    if (dad_[p] == kNil) return;
+    unsigned q;
+    if (kid_[p][1] == kNil) {
+        q = kid_[p][0];
+    } else if (kid_[p][0] == kNil) {
+        q = kid_[p][1];
+    } else {
+        q = kid_[p][0];
+        if (kid_[q][1] != kNil) {
+            do {
+                q = kid_[q][1];
+            } while (kid_[q][1] != kNil);
+            kid_[dad_[q]][1] = kid_[q][0];
+            dad_[kid_[q][0]] = dad_[q];
+            kid_[q][0] = kid_[p][0];
+            dad_[kid_[p][0]] = static_cast<std::uint16_t>(q);
+        }
+        kid_[q][1] = kid_[p][1];
+        dad_[kid_[p][1]] = static_cast<std::uint16_t>(q);
+    }
+    dad_[q] = dad_[p];
+    auto& up = kid_[dad_[p]];
+    up[up[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
+    dad_[p] = static_cast<std::uint16_t>(kNil);
+}
+
+void Encoder::encode_symbol(unsigned symbol) {
+    // The code is the path from the root; collected from the leaf up, so the root's bit
+    // ends up most significant.
+    std::uint32_t bits = 0;
+    unsigned len = 0;
+    unsigned k = code_.parent[symbol + kNodes];
+    do {
+        bits |= (k & 1u) << len;
+        ++len;
+        k = code_.parent[k];
+    } while (k != kRoot);
+    out_.put_bits(bits, len);
+    code_.update(symbol);
+}
+
+CodecStatus Encoder::run() {
+    put_header(out_, static_cast<std::uint32_t>(left_));
+    code_.reset();
+    for (auto& k : kid_) k = {static_cast<std::uint16_t>(kNil), static_cast<std::uint16_t>(kNil)};
+    std::fill(dad_.begin(), dad_.end(), static_cast<std::uint16_t>(kNil));
+    // Only the dictionary part starts as spaces; the lookahead and the repeated tail start
+    // as zeros, which decides the match finder's choices near the start.
+    std::fill(text_.begin(), text_.end(), std::uint8_t{0});
+    std::fill(text_.begin(), text_.begin() + kStart, std::uint8_t{' '});
+
+    unsigned len = 0;
+    int c;
+    while (len < kLook && (c = next_byte()) >= 0) {
+        text_[kStart + len] = static_cast<std::uint8_t>(c);
+        ++len;
+    }
+    for (unsigned i = 1; i <= kLook; ++i) insert(kStart - i);
+    insert(kStart);
+
+    unsigned s = 0;
+    unsigned r = kStart;
+    do {
+        if (match_len_ > len) match_len_ = len;
+        if (match_len_ <= kThreshold) {
+            match_len_ = 1;
+            encode_symbol(text_[r]);
+        } else {
+            encode_symbol(255 - kThreshold + match_len_);
+            encode_position(match_pos_);
+        }
+        const unsigned last = match_len_;
+        unsigned i = 0;
+        for (; i < last && (c = next_byte()) >= 0; ++i) {
+            remove(s);
+            text_[s] = static_cast<std::uint8_t>(c);
+            if (s < kLook - 1) text_[s + kRing] = static_cast<std::uint8_t>(c);
+            s = (s + 1) & (kRing - 1);
+            r = (r + 1) & (kRing - 1);
+            insert(r);
+        }
+        for (; i < last; ++i) {
+            remove(s);
+            s = (s + 1) & (kRing - 1);
+            r = (r + 1) & (kRing - 1);
+            if (--len != 0) insert(r);
+        }
+    } while (len > 0);
+
+    const bool written = out_.finish();
+    if (source_.failed()) return CodecStatus::ReadError;
+    if (source_short_) return CodecStatus::SourceShort;
+    return written ? CodecStatus::Ok : CodecStatus::WriteError;
+}
+
+// Reads the five header bytes. False when the source holds fewer.
+bool read_header(ByteSource& source, std::array<std::uint8_t, kCodecHeaderSize>& header) {
+    std::size_t have = 0;
+    while (have < header.size()) {
+        const std::size_t got = source.read(std::span(header.data() + have, header.size() - have));
+        if (got == 0) return false;
+        have += got;
+    }
+    return true;
+}
+
+class Decoder {
+public:
+    Decoder(ByteSource& source, ByteSink& sink) : source_(source), sink_(sink) {}
+
+    CodecStatus run(std::uint32_t length);
+
+private:
+    // Bit input state, kept in locals of run() while it decodes.
+    struct Bits {
+        std::uint64_t word = 0;  // most significant bit first
+        unsigned count = 0;
+        std::size_t pos = 0;
+        std::size_t end = 0;
+    };
+    bool refill_slowly(Bits& in);
+    bool flush_output(const std::uint8_t* end);
+
+    ByteSource& source_;
+    ByteSink& sink_;
+    std::uint64_t length_ = 0;
+    CodecStatus failure_ = CodecStatus::Ok;
+
+    std::array<std::uint8_t, kChunk + 8> in_{};
+    std::uint64_t code_bytes_ = 0;     // bytes of code stream taken from the source
+    std::uint64_t phantom_bytes_ = 0;  // zero bytes made up after the source ended
+    bool source_ended_ = false;
+
+    AdaptiveCode code_;
+    // Output window: the last kRing bytes written (the dictionary), then the bytes not yet
+    // handed to the sink; a match may run up to kLook + 1 bytes past the chunk's end.
+    std::array<std::uint8_t, kRing + kChunk + kLook + 1> window_{};
+};
+
+// Tops the bit buffer up to at least 57 bits, a byte at a time, reading the source when the
+// input buffer is empty and making up zero bytes after its end.
+bool Decoder::refill_slowly(Bits& in) {
+    while (in.count <= 56) {
+        std::uint64_t byte = 0;
+        if (in.pos == in.end && !source_ended_) {
+            in.pos = 0;
+            in.end = source_.read(std::span(in_.data(), kChunk));
+            if (in.end == 0) {
+                source_ended_ = true;
+                if (source_.failed()) {
+                    failure_ = CodecStatus::ReadError;
+                    return false;
+                }
+                // Now the stream's size is known: refuse a length it cannot produce.
+                if (length_ > kMaxBytesPerCodeByte * code_bytes_) {
+                    failure_ = CodecStatus::LengthTooLarge;
+                    return false;
+                }
+            }
+            code_bytes_ += in.end;
+        }
+        if (in.pos < in.end) {
+            byte = in_[in.pos++];
+        } else {
+            ++phantom_bytes_;
+        }
+        in.word |= byte << (56 - in.count);
+        in.count += 8;
+    }
+    return true;
+}
+
+bool Decoder::flush_output(const std::uint8_t* end) {
+    const std::uint8_t* begin = window_.data() + kRing;
+    if (end > begin && !sink_.write(std::span(begin, end))) {
+        failure_ = CodecStatus::WriteError;
+        return false;
+    }
+    return true;
+}
+
+CodecStatus Decoder::run(std::uint32_t length) {
+    length_ = length;
+    code_.reset();
+    // The dictionary before the first byte: ring positions from kStart on (not written yet)
+    // hold zeros, the others spaces.
+    std::fill(window_.begin(), window_.begin() + kLook, std::uint8_t{0});
+    std::fill(window_.begin() + kLook, window_.begin() + kRing, std::uint8_t{' '});
+
+    std::uint8_t* const chunk_start = window_.data() + kRing;
+    std::uint8_t* const chunk_end = chunk_start + kChunk;
+    std::uint8_t* out = chunk_start;
+    std::uint64_t left = length;
+    const std::uint16_t* const child = code_.child.data();
+    const std::uint8_t* const input = in_.data();
+    Bits in;
+
+    while (left > 0) {
+        if (out >= chunk_end) {
+            if (!flush_output(out)) return failure_;
+            std::memmove(window_.data(), out - kRing, kRing);
+            out = chunk_start;
+        }
+        if (in.count <= 56) {
+            if (in.end - in.pos >= 8) {
+                in.word |= load_be64(input + in.pos) >> in.count;
+                in.pos += (63 - in.count) >> 3;
+                in.count |= 56;
+            } else if (!refill_slowly(in)) {
+                return failure_;
+            }
+        }
+        // At least 57 bits are buffered: enough for the longest symbol code (a Huffman tree
+        // whose root count stays at most 0x8000 is under 24 levels deep) and a distance.
+        std::uint64_t word = in.word;
+        unsigned c = child[kRoot];
+        unsigned used = 0;
+        while (c < kNodes) {
+            c = child[c + static_cast<unsigned>(word >> 63)];
+            word <<= 1;
+            ++used;
+        }
+        const unsigned symbol = c - kNodes;
+        if (symbol < 256) {
+            *out++ = static_cast<std::uint8_t>(symbol);
+            --left;
+        } else {
+            const auto top = static_cast<unsigned>(word >> 56);
+            const unsigned len = kPosition.upper_len[top];
+            const unsigned d = (unsigned{kPosition.upper[top]} << 6) |
+                               (static_cast<unsigned>(word >> (58 - len)) & 0x3Fu);
+            word <<= len + 6;
+            used += len + 6;
+            const auto n =
+                static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
+            const std::uint8_t* from = out - d - 1;
+            if (d >= kLook) {
+                // Far enough back not to overlap: copy a fixed block, possibly past n (those
+                // bytes are rewritten later).
+                std::memcpy(out, from, kLook + 1);
+            } else {
+                for (unsigned k = 0; k < n; ++k) out[k] = from[k];
+            }
+            out += n;
+            left -= n;
+        }
+        in.word = word;
+        in.count -= used;
+        code_.update(symbol);
+    }
+    if (!flush_output(out)) return failure_;
+    // Bits taken past the real end of the stream were made-up zeros.
+    if (phantom_bytes_ * 8 > in.count) return CodecStatus::Truncated;
+    return CodecStatus::Ok;
+}
+
+CodecStatus expand_after_header(ByteSource& source, ByteSink& sink) {
+    std::array<std::uint8_t, kCodecHeaderSize> header{};
+    if (!read_header(source, header)) {
+        return source.failed() ? CodecStatus::ReadError : CodecStatus::BadHeader;
+    }
+    const std::uint32_t length = (std::uint32_t{header[1]} << 24) |
+                                 (std::uint32_t{header[2]} << 16) |
+                                 (std::uint32_t{header[3]} << 8) | header[4];
+    if (header[0] != kCodecMark || length == 0) return CodecStatus::BadHeader;
+    auto decoder = std::make_unique<Decoder>(source, sink);
+    return decoder->run(length);
+}
+
+}  // namespace
+
+std::size_t MemorySource::read(std::span<std::uint8_t> buffer) {
+    const std::size_t n = std::min(buffer.size(), bytes_.size());
+    if (n > 0) std::memcpy(buffer.data(), bytes_.data(), n);
+    bytes_ = bytes_.subspan(n);
+    return n;
+}
+
+bool VectorSink::write(std::span<const std::uint8_t> bytes) {
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+    return true;
+}
+
+std::size_t IstreamSource::read(std::span<std::uint8_t> buffer) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), left_));
+    if (want == 0 || failed_) return 0;
+    in_.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(want));
+    const auto got = static_cast<std::size_t>(in_.gcount());
+    if (got < want && in_.bad()) failed_ = true;
+    left_ -= got;
+    return got;
+}
+
+bool OstreamSink::write(std::span<const std::uint8_t> bytes) {
+    out_.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out_);
+}
+
+const char* codec_status_text(CodecStatus status) {
+    switch (status) {
+    case CodecStatus::Ok: return "ok";
+    case CodecStatus::EmptyInput: return "nothing to compress";
+    case CodecStatus::TooLarge: return "the file is too large for the compressed format";
+    case CodecStatus::SourceShort: return "the source ended early";
+    case CodecStatus::BadHeader: return "not a compressed file";
+    case CodecStatus::LengthTooLarge: return "the stored length does not fit the compressed data";
+    case CodecStatus::Truncated: return "the compressed data is cut short";
+    case CodecStatus::ReadError: return "read error";
+    case CodecStatus::WriteError: return "write error";
+    }
+    return "unknown";
+}
+
+CodecStatus compress_stream(ByteSource& source, std::uint64_t length, ByteSink& sink) {
+    if (length > kCodecMaxLength) return CodecStatus::TooLarge;
+    if (length == 0) {
+        BitWriter out(sink);
+        put_header(out, 0);
+        return out.finish() ? CodecStatus::EmptyInput : CodecStatus::WriteError;
+    }
+    auto encoder = std::make_unique<Encoder>(source, length, sink);
+    return encoder->run();
+}
+
+CodecStatus expand_stream(ByteSource& source, ByteSink& sink) {
+    return expand_after_header(source, sink);
+}
+
+CodecStatus compress_bytes(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) {
+    out.clear();
+    MemorySource source(input);
+    VectorSink sink(out);
+    return compress_stream(source, input.size(), sink);
+}
+
+CodecStatus expand_bytes(std::span<const std::uint8_t> input, std::vector<std::uint8_t>& out) {
+    out.clear();
+    MemorySource source(input);
+    VectorSink sink(out);
+    return expand_stream(source, sink);
+}
+
+namespace {
+
+bool same_file(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+// The size of a regular file, or nothing.
+std::optional<std::uint64_t> regular_file_size(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return std::nullopt;
+    return size;
+}
+
+}  // namespace
+
+int compress_file(const std::filesystem::path& source, const std::filesystem::path& destination) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return 0;
+    const auto length = regular_file_size(source);
+    if (!length || *length > kCodecMaxLength || same_file(source, destination)) return 0;
+    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    if (!out) return 0;
+    IstreamSource from(in, *length);
+    OstreamSink to(out);
+    const CodecStatus status = compress_stream(from, *length, to);
+    out.close();
+    return status == CodecStatus::Ok && !out.fail() ? 1 : 0;
+}
+
+int expand_file(const std::filesystem::path& source, const std::filesystem::path& destination) {
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return 0;
+    const auto size = regular_file_size(source);
+    if (!size || same_file(source, destination)) return 0;
+    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+    if (!out) return 0;
+    IstreamSource from(in);
+    OstreamSink to(out);
+    const CodecStatus status = expand_stream(from, to);
+    out.close();
+    return (status == CodecStatus::Ok || status == CodecStatus::Truncated) && !out.fail() ? 1
+                                                                                          : 0;
+}
+
+}  // namespace vyr
