@@ -44,5 +44,9 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	bash fuzz/run.sh $(FUZZ_BUILD) $(RUNS)
 
+# A picture of each calculator's window, for a look at the layouts.
+screenshots: build
+	bash scripts/screenshots.sh $(BUILD)
+
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
