@@ -260,6 +260,11 @@ private:
 
     void insert(unsigned r);
     void remove(unsigned p);
+    // Both child links of a node as one word: left in the low half, right in the high half.
+    std::uint32_t kid_word(unsigned p) const {
+        return static_cast<std::uint32_t>(kid_[p][0]) |
+               (static_cast<std::uint32_t>(kid_[p][1]) << 16);
+    }
     void encode_symbol(unsigned symbol);
     void encode_position(unsigned d) {
         const unsigned upper = d >> 6;
@@ -278,8 +283,9 @@ private:
     AdaptiveCode code_;
 
     // Ring buffer; the first kLook - 1 bytes are repeated after its end so that string
-    // comparisons can run past the last position.
-    std::array<std::uint8_t, kRing + kLook - 1> text_{};
+    // comparisons can run past the last position. Padding after that lets the match finder
+    // read a word at kNil harmlessly.
+    std::array<std::uint8_t, kRing + kLook - 1 + 16> text_{};
     // Match finder: one binary tree per first byte, rooted at kRing + 1 + byte.
     // kid[n][0] is the left child, kid[n][1] the right child.
     std::array<std::array<std::uint16_t, 2>, kRing + 257> kid_{};
@@ -308,7 +314,6 @@ bool Encoder::fill_input() {
 // that agrees in all kLook bytes is replaced by `r`.
 void Encoder::insert(unsigned r) {
     const std::uint8_t* key = &text_[r];
-    unsigned p = kRing + 1 + key[0];
     kid_[r][0] = kid_[r][1] = static_cast<std::uint16_t>(kNil);
     // Bytes 1..8 and 7..14 as big-endian words (bytes 7 and 8 masked off the second), so that
     // comparing words compares strings.
@@ -318,41 +323,66 @@ void Encoder::insert(unsigned r) {
     // Best candidate so far as (agreement << 12) | (4095 - distance): the longest agreement
     // wins, then the smaller distance.
     unsigned best = 0;
+
+    unsigned parent = kRing + 1 + key[0];
+    unsigned p = kid_[parent][1];
     unsigned dir = 1;
-    for (;;) {
-        const unsigned next = kid_[p][dir];
-        if (next == kNil) {
-            kid_[p][dir] = static_cast<std::uint16_t>(r);
-            dad_[r] = static_cast<std::uint16_t>(p);
-            break;
-        }
-        p = next;
-        const std::uint8_t* node = &text_[p];
-        const std::uint64_t node_lo = load_be64(node + 1);
-        unsigned agree;  // bytes in common, the first byte included
-        if (key_lo != node_lo) {
-            agree = 1 + static_cast<unsigned>(std::countl_zero(key_lo ^ node_lo)) / 8;
-            dir = key_lo > node_lo ? 1u : 0u;
-        } else {
-            const std::uint64_t node_hi = load_be64(node + 7) & kTailMask;
-            agree = 7 + static_cast<unsigned>(std::countl_zero(key_hi ^ node_hi)) / 8;
-            dir = key_hi >= node_hi ? 1u : 0u;
-            if (agree >= kLook) {
-                best = (kLook << 12) | (kRing - 1 - (((r - p) & (kRing - 1)) - 1));
-                // Full agreement: `r` takes the place of `p`.
-                dad_[r] = dad_[p];
-                kid_[r] = kid_[p];
-                dad_[kid_[p][0]] = static_cast<std::uint16_t>(r);
-                dad_[kid_[p][1]] = static_cast<std::uint16_t>(r);
-                auto& up = kid_[dad_[p]];
-                up[up[1] == p ? 1 : 0] = static_cast<std::uint16_t>(r);
-                dad_[p] = static_cast<std::uint16_t>(kNil);
+    if (p != kNil) {
+        // The descent is a chain of dependent loads. To shorten it, the words and child links
+        // of both children are fetched before the comparison at the current node decides
+        // which child comes next (unused fetches of kNil read padding).
+        std::uint64_t p_lo = load_be64(&text_[p + 1]);
+        std::uint32_t p_kids = kid_word(p);
+        for (;;) {
+            const unsigned left = p_kids & 0xFFFF;
+            const unsigned right = p_kids >> 16;
+            const std::uint64_t left_lo = load_be64(&text_[left + 1]);
+            const std::uint64_t right_lo = load_be64(&text_[right + 1]);
+            const std::uint32_t left_kids = kid_word(left);
+            const std::uint32_t right_kids = kid_word(right);
+
+            unsigned agree;  // bytes in common, the first byte included
+            if (key_lo != p_lo) {
+                agree = 1 + static_cast<unsigned>(std::countl_zero(key_lo ^ p_lo)) / 8;
+                dir = key_lo > p_lo ? 1u : 0u;
+            } else {
+                const std::uint64_t p_hi = load_be64(&text_[p + 7]) & kTailMask;
+                agree = 7 + static_cast<unsigned>(std::countl_zero(key_hi ^ p_hi)) / 8;
+                dir = key_hi >= p_hi ? 1u : 0u;
+                if (agree >= kLook) {
+                    best = (kLook << 12) | (kRing - 1 - (((r - p) & (kRing - 1)) - 1));
+                    // Full agreement: `r` takes the place of `p`.
+                    dad_[r] = dad_[p];
+                    kid_[r] = kid_[p];
+                    dad_[kid_[p][0]] = static_cast<std::uint16_t>(r);
+                    dad_[kid_[p][1]] = static_cast<std::uint16_t>(r);
+                    auto& up = kid_[dad_[p]];
+                    up[up[1] == p ? 1 : 0] = static_cast<std::uint16_t>(r);
+                    dad_[p] = static_cast<std::uint16_t>(kNil);
+                    break;
+                }
+            }
+            const unsigned d = ((r - p) & (kRing - 1)) - 1;
+            // Selections by mask, not by branch: the direction is a coin toss to a predictor.
+            const unsigned keep = 0u - static_cast<unsigned>(agree > kThreshold);
+            best = std::max(best, ((agree << 12) | (kRing - 1 - d)) & keep);
+
+            const std::uint32_t m32 = 0u - dir;
+            const std::uint64_t m64 = std::uint64_t{0} - dir;
+            const unsigned next = (right & m32) | (left & ~m32);
+            if (next == kNil) {
+                parent = p;
+                p = kNil;
                 break;
             }
+            p = next;
+            p_lo = (right_lo & m64) | (left_lo & ~m64);
+            p_kids = (right_kids & m32) | (left_kids & ~m32);
         }
-        const unsigned d = ((r - p) & (kRing - 1)) - 1;
-        const unsigned candidate = agree > kThreshold ? (agree << 12) | (kRing - 1 - d) : 0u;
-        best = std::max(best, candidate);
+    }
+    if (p == kNil) {
+        kid_[parent][dir] = static_cast<std::uint16_t>(r);
+        dad_[r] = static_cast<std::uint16_t>(parent);
     }
     match_len_ = best >> 12;
     if (best != 0) match_pos_ = kRing - 1 - (best & (kRing - 1));

@@ -73,6 +73,9 @@ Family family_of(std::string_view word) {
 void install_control_flow(Engine& e);
 void install_event_statements(Engine& e);
 void install_var_family(Engine& e);
+void install_str_family(Engine& e);
+void install_num_family(Engine& e);
+void install_time_family(Engine& e);
 
 void install_core_families(Engine& e) {
     e.set_family(Family::Value, value_statement);
@@ -81,6 +84,9 @@ void install_core_families(Engine& e) {
     install_control_flow(e);
     install_event_statements(e);
     install_var_family(e);
+    install_str_family(e);
+    install_num_family(e);
+    install_time_family(e);
 }
 
 ResultText Engine::dispatch_statement() {

@@ -16,7 +16,10 @@ void HostServices::show_message(std::string_view) {}
 void HostServices::on_error(const ErrorRecord&) {}
 void HostServices::on_event(std::string_view, int, EventOutcome) {}
 
-Engine::Engine(HostServices* host) : host_(host ? host : &null_host_) {
+Engine::Engine(HostServices* host)
+    : random(static_cast<std::uint32_t>(
+          std::chrono::system_clock::now().time_since_epoch().count())),
+      host_(host ? host : &null_host_) {
     install_core_families(*this);
 }
 

@@ -2,6 +2,7 @@
 // The whole state of one running script. Nothing lives in globals: tests and tools make
 // as many engines as they like in one process.
 #include <array>
+#include <random>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -117,6 +118,9 @@ public:
 
     std::vector<int> while_stack;
     std::vector<ForFrame> for_stack;
+
+    // The engine's random generator ("num:random", package ids); seeded from the clock.
+    std::mt19937 random;
 
     // ---- engine flags ----
     bool closing = false;       // ClosingFlag
