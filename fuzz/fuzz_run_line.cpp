@@ -13,6 +13,7 @@ namespace {
 class FuzzHost : public vyr::HostServices {
 public:
     std::uint64_t tick_ms() override { return now_ += 7; }  // time passes without sleeping
+    void sleep_ms(std::uint64_t ms) override { now_ += ms; }
 
 private:
     std::uint64_t now_ = 0;

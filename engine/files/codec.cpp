@@ -170,15 +170,6 @@ inline std::uint64_t load_be64(const std::uint8_t* p) {
     }
 }
 
-// Index (0-based) of the first differing byte of two words loaded from memory.
-inline unsigned first_difference(std::uint64_t x) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<unsigned>(std::countr_zero(x)) / 8;
-    } else {
-        return static_cast<unsigned>(std::countl_zero(x)) / 8;
-    }
-}
-
 // Buffered byte output with a bit packer (most significant bit first).
 class BitWriter {
 public:
@@ -259,7 +250,10 @@ private:
     bool fill_input();
 
     void insert(unsigned r);
-    void remove(unsigned p);
+    void remove(unsigned p) {
+        if (dad_[p] != kNil) remove_linked(p);
+    }
+    void remove_linked(unsigned p);
     // Both child links of a node as one word: left in the low half, right in the high half.
     std::uint32_t kid_word(unsigned p) const {
         return static_cast<std::uint32_t>(kid_[p][0]) |
@@ -388,8 +382,7 @@ void Encoder::insert(unsigned r) {
     if (best != 0) match_pos_ = kRing - 1 - (best & (kRing - 1));
 }
 
-void Encoder::remove(unsigned p) {
-    if (dad_[p] == kNil) return;
+void Encoder::remove_linked(unsigned p) {
     unsigned q;
     if (kid_[p][1] == kNil) {
         q = kid_[p][0];

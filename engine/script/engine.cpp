@@ -1,6 +1,7 @@
 #include "script/engine.h"
 
 #include <chrono>
+#include <thread>
 
 #include "script/expr.h"
 
@@ -12,6 +13,9 @@ std::uint64_t HostServices::tick_ms() {
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 std::string HostServices::window_group(int) { return {}; }
+void HostServices::sleep_ms(std::uint64_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 void HostServices::show_message(std::string_view) {}
 void HostServices::on_error(const ErrorRecord&) {}
 void HostServices::on_event(std::string_view, int, EventOutcome) {}

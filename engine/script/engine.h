@@ -162,6 +162,10 @@ private:
     std::unordered_map<std::string, int, Hash, std::equal_to<>> functions_;
     std::unordered_map<std::string, FireInfo, Hash, std::equal_to<>> fire_cache_;
     int run_nesting_ = 0;
+    // Bytes one line may scan while it is expanded, over all its re-evaluations: a value
+    // that holds element marks is expanded again and must not keep a line going forever.
+    static constexpr std::size_t kScanBudget = 64 * limits::kLineWork;
+    std::size_t scan_budget_ = kScanBudget;
     std::uint32_t steps_ = 0;
 };
 

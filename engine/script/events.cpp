@@ -29,6 +29,7 @@ int Engine::run_handlers(const FireInfo& info, std::string_view full_name, int w
     std::string saved_work;
     bool saved_abort = abort_line, saved_repeat = repeat_line;
     long saved_start = call_start, saved_end = call_end;
+    std::size_t saved_budget = scan_budget_;
     if (nested) saved_work.swap(work);
     // The memo is only ever cleared when nothing runs, so `info` stays valid here.
     for (int line : info.lines) {
@@ -44,6 +45,7 @@ int Engine::run_handlers(const FireInfo& info, std::string_view full_name, int w
         repeat_line = saved_repeat;
         call_start = saved_start;
         call_end = saved_end;
+        scan_budget_ = saved_budget;
     }
     return 1;
 }
@@ -94,6 +96,7 @@ void Engine::run_event() {
         try {
             const CodeLine& line = code_[static_cast<std::size_t>(cur_line)];
             repeat_line = false;
+            scan_budget_ = kScanBudget;
             if (line.plain) {
                 // Nothing to expand: split the stored text itself. A call it makes keeps
                 // no caller text (the call is the whole statement).

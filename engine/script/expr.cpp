@@ -151,6 +151,7 @@ bool plain_number(std::string_view s, std::int32_t& out) {
         if (!is_digit(c)) return false;
         v = v * 10 + (c - '0');
     }
+    if (v > (1 << 24)) return false;  // not exact in single precision
     out = v;
     return true;
 }
@@ -169,7 +170,8 @@ std::int32_t eval_int(std::string_view text, std::int32_t def) {
             if (!is_digit(c)) { plain = false; break; }
             v = v * 10 + (c - '0');
         }
-        if (plain) return v;
+        // Above 2^24 a single-precision value loses low bits: take the general path.
+        if (plain && v <= (1 << 24)) return v;
     }
     std::int32_t out = def;
     if (!eval_expr(text, def, out)) return def;

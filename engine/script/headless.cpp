@@ -1,8 +1,5 @@
 #include "script/headless.h"
 
-#include <chrono>
-#include <thread>
-
 #include "script/engine.h"
 
 namespace vyr {
@@ -35,7 +32,7 @@ bool run_headless(Engine& e, const HeadlessOptions& opt) {
         if (!e.next_due(due)) return true;
         if (due > deadline) return false;
         std::uint64_t now = host.tick_ms();
-        if (due > now) std::this_thread::sleep_for(std::chrono::milliseconds(due - now));
+        if (due > now) host.sleep_ms(due - now);
         else host.pump_messages();  // due but not runnable: nothing else will change that
         if (due <= now && !e.drain_one_pending_event()) return true;
     }

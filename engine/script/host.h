@@ -26,6 +26,8 @@ public:
     virtual std::string window_group(int window);
     virtual void show_message(std::string_view text);
     virtual void pump_messages() {}
+    // Waits for a scheduled event when there is nothing else to do (headless runs).
+    virtual void sleep_ms(std::uint64_t ms);
     virtual void request_terminate() {}
     virtual void on_error(const ErrorRecord& record);
     virtual void on_event(std::string_view name, int window, EventOutcome outcome);

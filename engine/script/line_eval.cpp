@@ -1,5 +1,6 @@
 // Expanding a compiled line (embedded elements, innermost first) and splitting a
 // statement into its name words and arguments.
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -54,6 +55,11 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
     // 0x0E before the next 0x0F: one pass over the line instead of a rescan per element.
     OpenStack opens;
     std::size_t pos = 0;
+    // A value holding element marks is expanded again; one that names itself would do so
+    // forever. No honest line needs more expansions than this.
+    std::size_t budget = text.size() + 100000;
+    if (run_nesting_ == 0) scan_budget_ = kScanBudget;
+    scan_budget_ -= std::min(scan_budget_, text.size());
     for (;;) {
         call_start = -1;
         call_end = -1;
@@ -71,6 +77,10 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
             }
         }
         if (close == std::string::npos || opens.empty()) break;
+        if (budget-- == 0 || scan_budget_ == 0) {
+            report_script_error("The line expands without end: a value holds element marks.");
+            return std::nullopt;
+        }
         std::size_t open = opens.pop();
         std::string_view elem(text.data() + open + 1, close - open - 1);
         ResultText value;
@@ -89,6 +99,7 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
                     return std::nullopt;
                 }
                 splice(text, open, close - open + 1, v ? std::string_view(*v) : std::string_view());
+                scan_budget_ -= std::min(scan_budget_, vlen);
                 pos = open;
                 continue;
             }
@@ -110,6 +121,7 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
             return std::nullopt;
         }
         splice(text, open, close - open + 1, value ? std::string_view(*value) : std::string_view());
+        scan_budget_ -= std::min(scan_budget_, vlen);
         pos = open;
     }
     call_start = -1;

@@ -140,3 +140,11 @@ TEST(ConditionChecked, ReportsProblems) {
 }
 
 }  // namespace
+
+TEST(EvalIntPrecision, PlainNumbersAboveTwoToThe24LoseLowBits) {
+    EXPECT_EQ(eval_int("16777216", 0), 16777216);
+    EXPECT_EQ(eval_int("16777217", 0), 16777216);
+    EXPECT_EQ(eval_int("123456789", 0), 123456792);
+    // Comparisons read their operands the same way.
+    EXPECT_EQ(eval_clause("16777217\x04" "16777216"), 1);
+}
