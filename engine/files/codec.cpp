@@ -114,46 +114,79 @@ struct AdaptiveCode {
         }
     }
 
-    // Counts one more `symbol`, keeping the sibling property by exchanging a node that grew
-    // past its right neighbour with the last node of its old count.
+    // Counts one more `symbol`, keeping the sibling property: a node that grew past its right
+    // neighbour is exchanged with the last node of its old count, and counting goes on from
+    // the exchanged position's parent.
     void update(unsigned symbol) {
         if (freq[kRoot] == kMaxFreq) rebuild();
-        unsigned c = parent[symbol + kNodes];
-        do {
+        climb(parent[symbol + kNodes]);
+    }
+
+    // The same, given the symbol's path as coded or decoded: `n` node positions from `first`
+    // on, `Step` apart, from the leaf up to the root's child. Until the first exchange the
+    // path is known, so the counts can be raised without waiting on parent links.
+    template <int Step>
+    void update_along(unsigned symbol, const std::uint16_t* first, unsigned n) {
+        if (freq[kRoot] == kMaxFreq) {
+            update(symbol);  // the rebuild moves every node
+            return;
+        }
+        const std::uint16_t* p = first;
+        for (unsigned i = 0; i < n; ++i, p += Step) {
+            const unsigned c = *p;
             const unsigned k = ++freq[c];
             if (k > freq[c + 1]) {
-                // Last position with a count below k: gallop, then bisect.
-                unsigned l = c + 1;
-                unsigned step = 1;
-                while (freq[l + step] < k) {
-                    l += step;
-                    step <<= 1;
-                }
-                unsigned hi = l + step;
-                while (hi - l > 1) {
-                    const unsigned mid = (l + hi) / 2;
-                    if (freq[mid] < k) {
-                        l = mid;
-                    } else {
-                        hi = mid;
-                    }
-                }
-                freq[c] = freq[l];
-                freq[l] = static_cast<std::uint16_t>(k);
-                const unsigned i = child[c];
-                parent[i] = static_cast<std::uint16_t>(l);
-                if (i < kNodes) parent[i + 1] = static_cast<std::uint16_t>(l);
-                const unsigned j = child[l];
-                child[l] = static_cast<std::uint16_t>(i);
-                parent[j] = static_cast<std::uint16_t>(c);
-                if (j < kNodes) parent[j + 1] = static_cast<std::uint16_t>(c);
-                child[c] = static_cast<std::uint16_t>(j);
-                c = l;
+                climb(parent[exchange(c, k)]);
+                return;
             }
+        }
+        ++freq[kRoot];
+    }
+
+    void climb(unsigned c) {
+        do {
+            const unsigned k = ++freq[c];
+            if (k > freq[c + 1]) c = exchange(c, k);
             c = parent[c];
         } while (c != 0);
     }
+
+    // Node c has just grown to count k, past its right neighbour: moves it behind the last
+    // node whose count is below k and returns its new position.
+    unsigned exchange(unsigned c, unsigned k) {
+        // Last position with a count below k: gallop, then bisect.
+        unsigned l = c + 1;
+        unsigned step = 1;
+        while (freq[l + step] < k) {
+            l += step;
+            step <<= 1;
+        }
+        unsigned hi = l + step;
+        while (hi - l > 1) {
+            const unsigned mid = (l + hi) / 2;
+            if (freq[mid] < k) {
+                l = mid;
+            } else {
+                hi = mid;
+            }
+        }
+        freq[c] = freq[l];
+        freq[l] = static_cast<std::uint16_t>(k);
+        const unsigned i = child[c];
+        parent[i] = static_cast<std::uint16_t>(l);
+        if (i < kNodes) parent[i + 1] = static_cast<std::uint16_t>(l);
+        const unsigned j = child[l];
+        child[l] = static_cast<std::uint16_t>(i);
+        parent[j] = static_cast<std::uint16_t>(c);
+        if (j < kNodes) parent[j + 1] = static_cast<std::uint16_t>(c);
+        child[c] = static_cast<std::uint16_t>(j);
+        return l;
+    }
 };
+
+// Room for a path from a leaf to the root. Real paths are under 24 nodes (the root's count
+// never passes 0x8000), but any tree of kSymbols leaves fits.
+constexpr unsigned kMaxPath = kSymbols;
 
 inline std::uint64_t load_u64(const std::uint8_t* p) {
     std::uint64_t v;
@@ -411,16 +444,18 @@ void Encoder::remove_linked(unsigned p) {
 void Encoder::encode_symbol(unsigned symbol) {
     // The code is the path from the root; collected from the leaf up, so the root's bit
     // ends up most significant.
+    std::array<std::uint16_t, kMaxPath> path;
     std::uint32_t bits = 0;
     unsigned len = 0;
     unsigned k = code_.parent[symbol + kNodes];
     do {
+        path[len] = static_cast<std::uint16_t>(k);
         bits |= (k & 1u) << len;
         ++len;
         k = code_.parent[k];
     } while (k != kRoot);
     out_.put_bits(bits, len);
-    code_.update(symbol);
+    code_.update_along<1>(symbol, path.data(), len);
 }
 
 CodecStatus Encoder::run() {
@@ -578,6 +613,7 @@ CodecStatus Decoder::run(std::uint32_t length) {
     const std::uint16_t* const child = code_.child.data();
     const std::uint8_t* const input = in_.data();
     Bits in;
+    std::array<std::uint16_t, kMaxPath> path;
 
     while (left > 0) {
         if (out >= chunk_end) {
@@ -599,11 +635,13 @@ CodecStatus Decoder::run(std::uint32_t length) {
         std::uint64_t word = in.word;
         unsigned c = child[kRoot];
         unsigned used = 0;
-        while (c < kNodes) {
-            c = child[c + static_cast<unsigned>(word >> 63)];
+        do {
+            const unsigned node = c + static_cast<unsigned>(word >> 63);
+            path[used++] = static_cast<std::uint16_t>(node);
+            c = child[node];
             word <<= 1;
-            ++used;
-        }
+        } while (c < kNodes);
+        const unsigned depth = used;
         const unsigned symbol = c - kNodes;
         if (symbol < 256) {
             *out++ = static_cast<std::uint8_t>(symbol);
@@ -630,7 +668,7 @@ CodecStatus Decoder::run(std::uint32_t length) {
         }
         in.word = word;
         in.count -= used;
-        code_.update(symbol);
+        code_.update_along<-1>(symbol, &path[depth - 1], depth);
     }
     if (!flush_output(out)) return failure_;
     // Bits taken past the real end of the stream were made-up zeros.

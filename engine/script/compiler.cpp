@@ -380,8 +380,7 @@ int compile_source_line(std::string_view source, std::string& out) {
         std::size_t p = 0;
         for (;;) {
             std::size_t q = p;
-            while (q < s.size() && s[q] != '.' && s[q] != kOpen && s[q] != '=' && s[q] != ',' &&
-                   s[q] != kClose)
+            while (q < s.size() && s[q] != '.' && s[q] != kOpen && s[q] != '=' && s[q] != kClose)
                 ++q;
             words.emplace_back(s.substr(p, q - p));
             if (q < s.size() && s[q] == '.') {

@@ -76,6 +76,7 @@ void install_var_family(Engine& e);
 void install_str_family(Engine& e);
 void install_num_family(Engine& e);
 void install_time_family(Engine& e);
+void install_vyr_family(Engine& e);
 
 void install_core_families(Engine& e) {
     e.set_family(Family::Value, value_statement);
@@ -87,6 +88,7 @@ void install_core_families(Engine& e) {
     install_str_family(e);
     install_num_family(e);
     install_time_family(e);
+    install_vyr_family(e);
 }
 
 ResultText Engine::dispatch_statement() {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/package.h"
 #include "script/family.h"
 #include "script/host.h"
 #include "script/limits.h"
@@ -119,6 +120,12 @@ public:
     std::vector<int> while_stack;
     std::vector<ForFrame> for_stack;
 
+    // ---- the running package ----
+    PackageHeader package;            // the current header values
+    std::string extracted_family_id;  // read by the last extraction
+    std::string script_path;          // ScriptPath: the package file being run
+    std::string work_folder;          // WorkFolder: where it was extracted
+
     // The engine's random generator ("num:random", package ids); seeded from the clock.
     std::mt19937 random;
 
@@ -164,8 +171,10 @@ private:
     int run_nesting_ = 0;
     // Bytes one line may scan while it is expanded, over all its re-evaluations: a value
     // that holds element marks is expanded again and must not keep a line going forever.
-    static constexpr std::size_t kScanBudget = 64 * limits::kLineWork;
-    std::size_t scan_budget_ = kScanBudget;
+    std::size_t scan_budget_ = 0;
+
+public:
+    std::size_t scan_budget_per_line = 64 * limits::kLineWork;
     std::uint32_t steps_ = 0;
 };
 

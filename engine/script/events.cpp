@@ -96,7 +96,7 @@ void Engine::run_event() {
         try {
             const CodeLine& line = code_[static_cast<std::size_t>(cur_line)];
             repeat_line = false;
-            scan_budget_ = kScanBudget;
+            scan_budget_ = scan_budget_per_line;
             if (line.plain) {
                 // Nothing to expand: split the stored text itself. A call it makes keeps
                 // no caller text (the call is the whole statement).

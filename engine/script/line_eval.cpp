@@ -58,7 +58,7 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
     // A value holding element marks is expanded again; one that names itself would do so
     // forever. No honest line needs more expansions than this.
     std::size_t budget = text.size() + 100000;
-    if (run_nesting_ == 0) scan_budget_ = kScanBudget;
+    if (run_nesting_ == 0) scan_budget_ = scan_budget_per_line;
     scan_budget_ -= std::min(scan_budget_, text.size());
     for (;;) {
         call_start = -1;

@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorRow{"open_paren", "f((1)", kUnbalancedParens},
                       ErrorRow{"close_paren", "f(1))", kUnbalancedParens},
                       ErrorRow{"quoted_paren_ignored", "f(\"(\")", kCompiled},
-                      ErrorRow{"comma_after_words", "print,x", kNoArgumentList},
+                      ErrorRow{"comma_in_name_words", "print,x(1)", kCompiled},
                       ErrorRow{"close_before_open", "a)b(", kNoArgumentList},
                       ErrorRow{"if_two_args", "if(1, 2)", kBadIf},
                       ErrorRow{"if_no_args", "if", kBadIf},
