@@ -1,6 +1,10 @@
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
+#include <filesystem>
 #include <string>
+
+#include "files/work_folder.h"
 
 #include "commands.h"
 #include "script/engine.h"
@@ -46,16 +50,32 @@ int cmd_run(const std::vector<std::string>& args) {
         std::fputs("usage: vyrc run FILE.vys [--event NAME]... [--dump-vars] [--max-ms N]\n", stderr);
         return 2;
     }
-    std::string compiled;
-    std::vector<CompileError> errors;
-    if (!compile_sources({input}, compiled, errors)) {
-        for (const auto& e : errors)
-            std::fprintf(stderr, "%s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
-        return 1;
-    }
     CliHost host;
     vyr::Engine engine(&host);
-    engine.load_code(compiled);
+    std::filesystem::path work_folder, started_in = std::filesystem::current_path();
+    std::string lower = input;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.ends_with(".vyr")) {
+        // As start-up does: a fresh work folder that is the current folder while it runs.
+        vyr::PackageRun run = vyr::open_package(engine, std::filesystem::absolute(input),
+                                                std::filesystem::temp_directory_path());
+        if (!run.ok) {
+            std::fprintf(stderr, "vyrc run: %s: %s\n", input.c_str(), run.error.c_str());
+            vyr::delete_work_folder(run.work_folder);
+            return 1;
+        }
+        work_folder = run.work_folder;
+        std::filesystem::current_path(work_folder);
+    } else {
+        std::string compiled;
+        std::vector<CompileError> errors;
+        if (!compile_sources({input}, compiled, errors)) {
+            for (const auto& e : errors)
+                std::fprintf(stderr, "%s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
+            return 1;
+        }
+        engine.load_code(compiled);
+    }
     for (const auto& w : engine.load_warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (!vyr::run_headless(engine, opt))
         std::fprintf(stderr, "vyrc run: stopped after %llu ms\n",
@@ -68,6 +88,13 @@ int cmd_run(const std::vector<std::string>& args) {
             line += '\n';
             std::fwrite(line.data(), 1, line.size(), stdout);
         }
+    }
+    if (!work_folder.empty()) {
+        std::error_code ec;
+        std::filesystem::current_path(started_in, ec);
+        if (!vyr::delete_work_folder(work_folder))
+            std::fprintf(stderr, "vyrc run: the work folder %s could not be deleted\n",
+                         work_folder.c_str());
     }
     return 0;
 }
