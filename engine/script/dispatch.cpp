@@ -77,6 +77,7 @@ void install_str_family(Engine& e);
 void install_num_family(Engine& e);
 void install_time_family(Engine& e);
 void install_vyr_family(Engine& e);
+void install_disk_family(Engine& e);
 
 void install_core_families(Engine& e) {
     e.set_family(Family::Value, value_statement);
@@ -89,6 +90,7 @@ void install_core_families(Engine& e) {
     install_num_family(e);
     install_time_family(e);
     install_vyr_family(e);
+    install_disk_family(e);
 }
 
 ResultText Engine::dispatch_statement() {

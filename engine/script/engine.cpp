@@ -18,6 +18,7 @@ void HostServices::sleep_ms(std::uint64_t ms) {
 }
 void HostServices::show_message(std::string_view) {}
 void HostServices::on_error(const ErrorRecord&) {}
+FileDialogResult HostServices::file_dialog(const FileDialogRequest&) { return {}; }
 void HostServices::on_event(std::string_view, int, EventOutcome) {}
 
 Engine::Engine(HostServices* host)
