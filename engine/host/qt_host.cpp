@@ -1,0 +1,196 @@
+#include "host/qt_host.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdlib>
+
+#include "platform/semaphores.h"
+#include "platform/text.h"
+#include "windows/host_window.h"
+
+namespace vyr::gui {
+
+QtHost::QtHost(std::vector<std::string> args) : engine(this), command_line(std::move(args)) {
+    if (const char* path = std::getenv("VYR_TRACE"); path && *path) trace_ = std::fopen(path, "a");
+    idle_timer_.setSingleShot(true);
+    connect(&idle_timer_, &QTimer::timeout, this, [this] { idle_pass(); });
+    install_gui_families(*this);
+}
+
+QtHost::~QtHost() {
+    if (trace_) std::fclose(trace_);
+}
+
+void QtHost::trace(const std::string& line) {
+    if (!trace_) return;
+    std::fputs(line.c_str(), trace_);
+    std::fputc('\n', trace_);
+    std::fflush(trace_);
+}
+
+std::string QtHost::window_group(int window) {
+    if (window < 0 || window >= WindowTable::kSize) return {};
+    const auto& g = windows[window].group;
+    return g ? *g : std::string();
+}
+
+void QtHost::show_message(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown)
+        if (c == '#') c = '\n';
+    trace("message " + std::string(text));
+    for (auto& s : windows.entries) s.drag_state = 0;
+    QWidget* owner = windows[0].window;
+    QMessageBox box(QMessageBox::Information, qt::to_qt(app_title), qt::to_qt(shown),
+                    QMessageBox::Ok, owner);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Tests and unattended runs: close the box by itself after a while.
+    if (const char* ms = std::getenv("VYR_MESSAGE_AUTOCLOSE_MS"); ms && *ms)
+        QTimer::singleShot(std::atoi(ms), &box, [&box] { box.done(QMessageBox::Ok); });
+    box.exec();
+}
+
+void QtHost::pump_messages() { QCoreApplication::processEvents(); }
+
+void QtHost::request_terminate() {
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+void QtHost::on_error(const ErrorRecord& r) {
+    if (!trace_) return;
+    trace("error " + std::string(r.place) + " line " + std::to_string(r.line) + ": " +
+          std::string(r.message) + " [" + std::string(r.statement) + "]");
+}
+
+void QtHost::on_event(std::string_view name, int window, EventOutcome outcome) {
+    if (outcome == EventOutcome::Queued) schedule_idle();
+    if (!trace_) return;
+    static constexpr const char* kWords[] = {"run", "queued", "dropped", "none"};
+    trace("event " + std::string(name) + " " + std::to_string(window) + " " +
+          kWords[static_cast<int>(outcome)]);
+}
+
+FileDialogResult QtHost::file_dialog(const FileDialogRequest& r) {
+    FileDialogResult out;
+    out.available = true;
+    QStringList filters;
+    for (const auto& [desc, pattern] : r.filters)
+        filters << qt::to_qt(desc) + " (" + qt::to_qt(pattern).replace(';', ' ') + ")";
+    QFileDialog dlg(windows[0].window, qt::to_qt(r.title), qt::to_qt(r.initial_dir));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (!filters.isEmpty()) {
+        dlg.setNameFilters(filters);
+        if (r.filter_index > 0 && r.filter_index <= filters.size())
+            dlg.selectNameFilter(filters[r.filter_index - 1]);
+    }
+    if (!r.default_ext.empty()) dlg.setDefaultSuffix(qt::to_qt(r.default_ext));
+    if (!r.file_name.empty()) dlg.selectFile(qt::to_qt(r.file_name));
+    switch (r.kind) {
+    case FileDialogRequest::Kind::Folder:
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    case FileDialogRequest::Kind::Save:
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        break;
+    case FileDialogRequest::Kind::Open:
+        dlg.setFileMode(r.multi_select ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        break;
+    }
+    out.accepted = dlg.exec() == QDialog::Accepted;
+    if (out.accepted)
+        for (const QString& f : dlg.selectedFiles()) out.paths.push_back(qt::from_qt(f));
+    out.filter_index = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+    return out;
+}
+
+int QtHost::fire(std::string_view name, int window, bool suffix, bool sync) {
+    int r = engine.fire_event(name, sync, window, suffix);
+    schedule_idle();
+    return r;
+}
+
+void QtHost::schedule_idle() {
+    if (!idle_timer_.isActive() || idle_timer_.remainingTime() > 0) idle_timer_.start(0);
+}
+
+// Runs only when there is something to do: placing windows that follow their logical
+// position, one queued event, and waking up again for the next scheduled one.
+void QtHost::idle_pass() {
+    for (int i = 0; i < windows.high_mark; ++i) {
+        WindowSlot& s = windows[i];
+        if (!s.window || !s.follows_pos) continue;
+        if (i == windows.just_created) {
+            windows.just_created = -1;
+            continue;
+        }
+        int x = static_cast<int>(s.pos_x) / 100, y = static_cast<int>(s.pos_y) / 100;
+        if (s.window->x() != x || s.window->y() != y) s.window->move(x, y);
+    }
+    engine.drain_one_pending_event();
+    if (engine.closing) return;
+    if (booster) {
+        idle_timer_.start(0);
+        return;
+    }
+    std::uint64_t due = 0;
+    if (engine.next_due(due)) {
+        std::uint64_t now = engine.host().tick_ms();
+        idle_timer_.start(due > now ? static_cast<int>(std::min<std::uint64_t>(due - now, 1 << 30)) : 0);
+    }
+}
+
+void QtHost::shutdown_engine() {
+    if (engine.closing) return;
+    engine.cancel_close = false;
+    engine.fire_event("unload", true, 0, true);
+    engine.fire_event("terminate", true, 0, true);
+    if (engine.cancel_close) return;
+    shutdown_done = true;
+    engine.closing = true;
+    QGuiApplication::restoreOverrideCursor();
+    for (int i = 1; i < WindowTable::kSize; ++i) unload_window(i);
+    unload_window(0);
+    request_terminate();
+}
+
+int QtHost::create_window(int parent, bool visible) {
+    int n = -1;
+    for (int i = 1; i < WindowTable::kSize; ++i)
+        if (!windows[i].window) {
+            n = i;
+            break;
+        }
+    if (n < 0) return -1;
+    windows.just_created = n;
+    if (windows.high_mark <= n) windows.high_mark = n + 1;
+    WindowSlot& s = windows[n];
+    s.window = new HostWindow(*this, n);
+    s.parent = -1;
+    if (parent >= 0 && windows.occupied(parent)) {
+        s.window->setParent(windows[parent].window);
+        s.window->setWindowFlags(Qt::Widget);
+        s.parent = parent;
+    }
+    if (visible) s.window->show();
+    return n;
+}
+
+void QtHost::unload_window(int i) {
+    if (!windows.occupied(i)) return;
+    WindowSlot& s = windows[i];
+    HostWindow* w = s.window;
+    if (i > 0) engine.fire_event("unload", true, i, true);
+    if (!windows.occupied(i) || s.window != w) return;  // the handler closed it already
+    w->hide();
+    s.background = QImage();
+    s.group.reset();
+    s.window = nullptr;
+    w->close_from_engine();
+    w->deleteLater();
+}
+
+}  // namespace vyr::gui

@@ -1,0 +1,286 @@
+#include "windows/host_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <cmath>
+
+#include "host/qt_host.h"
+#include "platform/text.h"
+
+namespace vyr::gui {
+
+namespace {
+
+// A press must be held this long before the window follows the pointer.
+constexpr int kDragDelayMs = 180;
+
+}  // namespace
+
+HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
+    setWindowFlags(Qt::FramelessWindowHint | (index == 0 && host.show_in_taskbar ? Qt::Window : Qt::Tool));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(false);
+    resize(0, 0);
+    WindowSlot& s = host.windows[index];
+    s.background = QImage(1, 1, QImage::Format_BGR888);
+    s.background.fill(Qt::black);
+    s.follows_pos = true;
+    s.tray_shown = s.appbar_registered = false;
+    s.anchor_x = s.anchor_y = 0;
+    s.last_key = 0;
+    s.speed = 0;
+    s.friction = s.sensibility = -1;
+    window_timer_.setInterval(1000);
+    connect(&window_timer_, &QTimer::timeout, this, [this] { fire("window:timer"); });
+    if (index == 0) {
+        activation_skip_ = 2;
+        // The main window's first engine-timer tick fires "load".
+        QTimer::singleShot(10, this, [this] { first_tick(); });
+    }
+}
+
+void HostWindow::fire(const char* name, bool suffix) { host_.fire(name, index_, suffix); }
+
+void HostWindow::first_tick() {
+    if (!host_.windows.occupied(index_) || host_.windows[index_].window != this) return;
+    if (host_.hidden_mode) hide();
+    else setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    host_.fire("load", index_, true, true);
+    if (!host_.hidden_mode && host_.windows.occupied(index_)) show();
+}
+
+void HostWindow::paintEvent(QPaintEvent*) {
+    WindowSlot& s = host_.windows[index_];
+    if (s.window != this || s.background.isNull()) return;
+    // The background grows with the window and never shrinks.
+    if (s.background.width() < width() || s.background.height() < height()) {
+        QImage grown(std::max(s.background.width(), width()), std::max(s.background.height(), height()),
+                     QImage::Format_BGR888);
+        grown.fill(QColor(0x80, 0x80, 0x80));  // new area shows the form's own gray
+        QPainter gp(&grown);
+        gp.drawImage(0, 0, s.background);
+        gp.end();
+        s.background = std::move(grown);
+    }
+    QPainter p(this);
+    p.drawImage(QPoint(0, 0), s.background, QRect(0, 0, width(), height()));
+}
+
+void HostWindow::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    setFocus();
+    WindowSlot& s = host_.windows[index_];
+    if (s.movable) {
+        s.drag_state = 2;
+        s.anchor_x = static_cast<int>(e->position().x());
+        s.anchor_y = static_cast<int>(e->position().y());
+        press_time_.start();
+        press_pos_ = pos();
+        samples_[0] = samples_[1] = QPoint(0, 0);
+        s.speed = 0;
+    }
+    fire("mouse:down");
+}
+
+void HostWindow::mouseMoveEvent(QMouseEvent* e) {
+    WindowSlot& s = host_.windows[index_];
+    const QPoint global = e->globalPosition().toPoint();
+    if (s.drag_state == 2 && s.movable && press_time_.isValid() &&
+        press_time_.elapsed() > kDragDelayMs) {
+        int left = global.x() - s.anchor_x, top = global.y() - s.anchor_y;
+        if (parentWidget()) {
+            QPoint local = parentWidget()->mapFromGlobal(global);
+            left = local.x() - s.anchor_x;
+            top = local.y() - s.anchor_y;
+        }
+        if (!s.can_go_out) {
+            QSize area = parentWidget() ? parentWidget()->size()
+                                        : (screen() ? screen()->geometry().size() : QSize(0, 0));
+            left = std::clamp(left, 0, std::max(0, area.width() - width()));
+            top = std::clamp(top, 0, std::max(0, area.height() - height()));
+        }
+        if (s.move_axis == 0 || s.move_axis == 1) s.pos_x = static_cast<float>(left) * 100;
+        if (s.move_axis == 0 || s.move_axis == 2) s.pos_y = static_cast<float>(top) * 100;
+        fire("move");
+    }
+    if (!host_.windows.occupied(index_)) return;
+    if (global != samples_[0]) fire("mouse:move");
+    samples_[0] = samples_[1];
+    samples_[1] = global;
+}
+
+void HostWindow::mouseReleaseEvent(QMouseEvent* e) {
+    WindowSlot& s = host_.windows[index_];
+    if (e->button() == Qt::RightButton) {
+        if (s.rightclick_closes) {
+            close_by_gesture();
+        } else {
+            fire("mouse:rightclick");
+            fire("mouse:right:click");
+        }
+        return;
+    }
+    if (e->button() != Qt::LeftButton) return;
+    s.drag_state = 0;
+    fire("mouse:up");
+    if (!host_.windows.occupied(index_)) return;
+    if (!s.movable || pos() == press_pos_) {
+        fire("mouse:click");
+        return;
+    }
+    // A drag that ends while the pointer still moves throws the window.
+    const QPoint now = e->globalPosition().toPoint();
+    int dx = samples_[0].x() - now.x(), dy = samples_[0].y() - now.y();
+    if (dx != 0 && dy != 0 && s.sensibility > 0) {
+        double angle = std::atan2(static_cast<double>(dy), static_cast<double>(dx)) * 180.0 / M_PI;
+        int heading = static_cast<int>(angle + 90.0);
+        while (heading < 0) heading += 360;
+        while (heading > 359) heading -= 360;
+        QSize scr = screen() ? screen()->geometry().size() : QSize(0, 0);
+        int speed = (std::abs(scr.width() * dx) + std::abs(scr.height() * dy)) * s.sensibility / 1000;
+        if (speed > 0) {
+            if (s.move_axis == 1) heading = heading < 180 ? 90 : 270;
+            if (s.move_axis == 2) heading = (heading > 90 && heading < 270) ? 180 : 0;
+            s.heading = heading;
+            s.speed = speed;
+            fire("anim:start");
+        }
+    }
+}
+
+void HostWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    fire("mouse:doubleclick");
+    fire("mouse:dblclick");
+}
+
+void HostWindow::wheelEvent(QWheelEvent* e) {
+    fire(e->angleDelta().y() < 0 ? "mouse:wheel:down" : "mouse:wheel:up");
+}
+
+void HostWindow::keyPressEvent(QKeyEvent* e) {
+    WindowSlot& s = host_.windows[index_];
+    if (e->key() == Qt::Key_Escape && s.escape_closes) {
+        close_by_gesture();
+        return;
+    }
+    int code = script_key_code(e->key(), e->text());
+    if (!(held_ && code == held_key_)) {
+        s.last_key = code;
+        held_key_ = code;
+        s.last_char.clear();
+        held_ = true;
+        fire("keyboard:down");
+    }
+    if (!host_.windows.occupied(index_)) return;
+    if (!e->text().isEmpty() && e->text()[0].isPrint()) {
+        s.last_char = qt::from_qt(e->text());
+        fire("keyboard:press");
+    }
+}
+
+void HostWindow::keyReleaseEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return;
+    held_ = false;
+    host_.windows[index_].last_char.clear();
+    fire("keyboard:up");
+}
+
+void HostWindow::close_by_gesture() {
+    if (index_ == 0) host_.shutdown_engine();
+    else host_.unload_window(index_);
+}
+
+void HostWindow::close_from_engine() {
+    engine_closing_ = true;
+    close();
+}
+
+void HostWindow::closeEvent(QCloseEvent* e) {
+    host_.engine.fire_event("window:close", false, index_, true);
+    if (index_ == 0 && !engine_closing_) {
+        host_.shutdown_engine();
+        if (!host_.engine.closing) {
+            e->ignore();
+            return;
+        }
+    }
+    if (!engine_closing_ && host_.engine.cancel_close) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void HostWindow::resizeEvent(QResizeEvent*) {
+    if (isVisible()) fire("resize");
+}
+
+void HostWindow::moveEvent(QMoveEvent*) {
+    if (!host_.windows.occupied(index_) || host_.windows[index_].window != this) return;
+    fire("window:move");
+    fire("winmove", false);
+}
+
+void HostWindow::enterEvent(QEnterEvent*) {
+    WindowSlot& s = host_.windows[index_];
+    if (s.pointer_inside) return;
+    s.pointer_inside = true;
+    fire("mouse:enter");
+}
+
+void HostWindow::leaveEvent(QEvent*) {
+    WindowSlot& s = host_.windows[index_];
+    if (!s.pointer_inside) return;
+    s.pointer_inside = false;
+    fire("mouse:exit");
+}
+
+void HostWindow::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::ActivationChange && host_.windows.occupied(index_)) {
+        if (activation_skip_ > 0) {
+            --activation_skip_;
+        } else {
+            fire(isActiveWindow() ? "window:gotfocus" : "window:lostfocus");
+            if (isVisible()) fire(isActiveWindow() ? "window:activate" : "window:deactivate");
+        }
+    }
+    QWidget::changeEvent(e);
+}
+
+int script_key_code(int key, const QString& text) {
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;  // same codes as upper-case letters
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_End: return 35;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_Shift: return 16;
+    case Qt::Key_Control: return 17;
+    case Qt::Key_Alt: return 18;
+    default: break;
+    }
+    return text.isEmpty() ? 0 : text[0].toUpper().unicode();
+}
+
+}  // namespace vyr::gui
