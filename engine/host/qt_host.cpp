@@ -157,6 +157,19 @@ void QtHost::shutdown_engine() {
     request_terminate();
 }
 
+void QtHost::create_main_window() {
+    WindowSlot& main = windows[0];
+    main.window = new HostWindow(*this, 0);
+    main.movable = true;
+    main.move_axis = 0;
+    main.escape_closes = main.rightclick_closes = true;
+    main.can_go_out = false;
+    main.group.reset();
+    main.parent = -1;
+    main.pos_x = static_cast<float>(main.window->x()) * 100;
+    main.pos_y = static_cast<float>(main.window->y()) * 100;
+}
+
 int QtHost::create_window(int parent, bool visible) {
     int n = -1;
     for (int i = 1; i < WindowTable::kSize; ++i)

@@ -51,6 +51,8 @@ public:
     // Fires an event on behalf of a window and lets the idle step follow up.
     int fire(std::string_view name, int window, bool suffix = true, bool sync = false);
     void shutdown_engine();
+    // Window 0, as start-up makes it after "initialize"; its first tick fires "load".
+    void create_main_window();
     // Index of the new window, or -1 when slots 1 to 254 are taken.
     int create_window(int parent, bool visible);
     void unload_window(int index);

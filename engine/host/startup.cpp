@@ -119,16 +119,7 @@ int run_engine(QApplication& app, const std::vector<std::string>& argv) {
                      });
 
     if (!host.engine.closing) {
-        WindowSlot& main = host.windows[0];
-        main.window = new HostWindow(host, 0);
-        main.movable = true;
-        main.move_axis = 0;
-        main.escape_closes = main.rightclick_closes = true;
-        main.can_go_out = false;
-        main.group.reset();
-        main.parent = -1;
-        main.pos_x = static_cast<float>(main.window->x()) * 100;
-        main.pos_y = static_cast<float>(main.window->y()) * 100;
+        host.create_main_window();
         if (!host.hidden_mode) QGuiApplication::restoreOverrideCursor();
         QApplication::setQuitOnLastWindowClosed(false);
         // For demos and tests without a screen of their own: a picture of the screen.
