@@ -803,6 +803,18 @@ int expand_file(const std::filesystem::path& source, const std::filesystem::path
     if (!size || same_file(source, destination)) return 0;
     std::ofstream out(destination, std::ios::binary | std::ios::trunc);
     if (!out) return 0;
+    // The file's size bounds what it can produce: refuse a larger stored length before
+    // writing anything (the stream check would only see it at the end of the source).
+    std::array<char, kCodecHeaderSize> header{};
+    if (in.read(header.data(), header.size()) && static_cast<std::uint8_t>(header[0]) == kCodecMark) {
+        const std::uint64_t length = (std::uint64_t{static_cast<std::uint8_t>(header[1])} << 24) |
+                                     (std::uint64_t{static_cast<std::uint8_t>(header[2])} << 16) |
+                                     (std::uint64_t{static_cast<std::uint8_t>(header[3])} << 8) |
+                                     static_cast<std::uint8_t>(header[4]);
+        if (length > kMaxBytesPerCodeByte * (*size - kCodecHeaderSize)) return 0;
+    }
+    in.clear();
+    in.seekg(0);
     IstreamSource from(in);
     OstreamSink to(out);
     const CodecStatus status = expand_stream(from, to);

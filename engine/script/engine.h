@@ -175,7 +175,7 @@ private:
 
 public:
     std::size_t scan_budget_per_line = 64 * limits::kLineWork;
-    std::uint32_t steps_ = 0;
+    std::size_t steps_ = 0;
 };
 
 }  // namespace vyr

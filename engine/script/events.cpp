@@ -131,8 +131,15 @@ void Engine::run_event() {
             abort_line = repeat_line = false;
             handle_statement_exception(ex.what());
         }
-        if (run_deadline_ms != 0 && (++steps_ & 0x3FF) == 0 && host().tick_ms() >= run_deadline_ms)
-            stop_run = true;
+        if (run_deadline_ms != 0) {
+            // A line counts one step per 4 KB it scanned, so long lines reach the clock
+            // check as often as short ones.
+            steps_ += 1 + (scan_budget_per_line - std::min(scan_budget_, scan_budget_per_line)) / 4096;
+            if (steps_ >= 1024) {
+                steps_ = 0;
+                if (host().tick_ms() >= run_deadline_ms) stop_run = true;
+            }
+        }
         if (cur_line < 0) break;
         if (stop_run) break;
         ++cur_line;

@@ -21,6 +21,12 @@ struct ErrorRecord {
 
 // The open, save and folder dialogs of the disk commands. A host without a window system
 // answers "not available".
+//   Open: hides the read-only box, needs an existing path, resizable, asks before
+//         overwriting; several files when multi_select.
+//   Save: hides the read-only box, needs an existing path, resizable, asks before
+//         overwriting an existing file.
+//   Folder: the folder browser; title is its prompt, initial_dir the folder selected once
+//         it is shown.
 struct FileDialogRequest {
     enum class Kind { Open, Save, Folder } kind = Kind::Open;
     std::string title;
@@ -28,8 +34,13 @@ struct FileDialogRequest {
     std::string file_name;
     std::string default_ext;
     std::vector<std::pair<std::string, std::string>> filters;  // (description, patterns)
-    int filter_index = 0;
+    int filter_index = 0;  // the filter shown first, from 1; 0: the host's choice
     bool multi_select = false;
+    // Folder only.
+    std::string owner;           // target word of the owner window; empty: no owner
+    bool new_style = false;      // the resizable browser with its newer look
+    bool include_files = false;  // files may be chosen too, not only folders
+    bool edit_box = false;       // with a box to type the path into
 };
 
 struct FileDialogResult {
@@ -37,6 +48,7 @@ struct FileDialogResult {
     bool accepted = false;
     std::vector<std::string> paths;
     int filter_index = 0;  // the filter chosen when the dialog closed
+    bool bad_owner = false;  // the owner word names no window: nothing was shown
 };
 
 class HostServices {

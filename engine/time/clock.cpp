@@ -40,8 +40,10 @@ public:
         }
         std::tm tm{};
 #if defined(_WIN32)
+        _tzset();
         localtime_s(&tm, &secs);
 #else
+        tzset();  // localtime_r need not notice a changed TZ by itself
         localtime_r(&secs, &tm);
 #endif
         return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,

@@ -1,6 +1,7 @@
 // The "str" family: substrings, searching, case, trimming, replacing, line breaks.
 // Texts are bytes and positions count bytes from 0.
 #include <algorithm>
+#include <iterator>
 
 #include "script/engine.h"
 #include "script/expr.h"

@@ -77,7 +77,9 @@ public:
         }
         while (next_ <= end) {
             if (q_ == 0) {
-                next_ = f_.skip_to_start(t_, next_, end + 1);
+                // Nothing can match before the next byte that begins the pattern; look
+                // for it once, however far ahead, rather than at every query.
+                next_ = f_.skip_to_start(t_, next_, t_.size());
                 if (next_ > end) break;
             }
             q_ = f_.step(q_, static_cast<unsigned char>(t_[next_]));
@@ -194,6 +196,11 @@ std::int64_t structured_search(std::string_view text, std::string_view pattern, 
                                std::int64_t start, unsigned skip) {
     if (start < 0 || static_cast<std::uint64_t>(start) > text.size()) return -1;
     const TextFinder finder(pattern, exact_case ? identity_bytes() : ascii_lower_bytes());
+    if (skip == 0) {
+        // Nothing to skip: a plain search.
+        const std::size_t at = finder.find(text, static_cast<std::size_t>(start));
+        return at == TextFinder::npos ? -1 : static_cast<std::int64_t>(at);
+    }
     MatchStream match(finder, text, static_cast<std::size_t>(start));
     Structured s(text);
     auto r = s.scan(skip, static_cast<std::size_t>(start), match);
