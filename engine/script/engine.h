@@ -15,6 +15,7 @@
 #include "script/host.h"
 #include "script/limits.h"
 #include "script/result.h"
+#include "time/time_state.h"
 #include "values/variable_store.h"
 
 namespace vyr {
@@ -125,6 +126,9 @@ public:
     std::string extracted_family_id;  // read by the last extraction
     std::string script_path;          // ScriptPath: the package file being run
     std::string work_folder;          // WorkFolder: where it was extracted
+
+    // Tick origin, stopwatch and the clock the time family reads.
+    timing::EngineTime time;
 
     // The engine's random generator ("num:random", package ids); seeded from the clock.
     std::mt19937 random;

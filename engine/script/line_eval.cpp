@@ -40,7 +40,7 @@ private:
 void splice(std::string& t, std::size_t at, std::size_t len, std::string_view v) {
     if (v.size() <= len) {
         char* d = t.data();
-        std::memcpy(d + at, v.data(), v.size());
+        if (!v.empty()) std::memcpy(d + at, v.data(), v.size());
         std::memmove(d + at + v.size(), d + at + len, t.size() - at - len);
         t.resize(t.size() - (len - v.size()));
     } else {
