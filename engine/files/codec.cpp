@@ -282,7 +282,17 @@ private:
     }
     bool fill_input();
 
+    struct Descent;
+    // Strings are compared as two big-endian words, bytes 1..8 and 7..14; this clears bytes 7
+    // and 8 from the second, which the first word already covers.
+    static constexpr std::uint64_t kTailMask = ~(std::uint64_t{0xFFFF} << 48);
+    bool begin(Descent& w, unsigned r);
+    bool step(Descent& w);
+    void link(const Descent& w);
+    void replace(unsigned r, unsigned p);
+    void keep_match(const Descent& w);
     void insert(unsigned r);
+    void insert_two(unsigned r, unsigned r2);
     void remove(unsigned p) {
         if (dad_[p] != kNil) remove_linked(p);
     }
@@ -293,6 +303,10 @@ private:
                (static_cast<std::uint32_t>(kid_[p][1]) << 16);
     }
     void encode_symbol(unsigned symbol);
+    void store(unsigned s, int c) {
+        text_[s] = static_cast<std::uint8_t>(c);
+        if (s < kLook - 1) text_[s + kRing] = static_cast<std::uint8_t>(c);
+    }
     void encode_position(unsigned d) {
         const unsigned upper = d >> 6;
         const unsigned len = kPosition.length[upper];
@@ -336,83 +350,132 @@ bool Encoder::fill_input() {
     return true;
 }
 
+// Inserting a string is a descent of its tree, a chain of dependent loads. A Descent holds
+// one such walk so that two walks in different trees can run side by side.
+struct Encoder::Descent {
+    unsigned r;
+    unsigned parent;  // bucket root, later the node the walk stopped at
+    unsigned p;       // current node, kNil once the walk has ended
+    unsigned dir;
+    unsigned best;  // (agreement << 12) | (4095 - distance) of the best candidate
+    std::uint64_t key_lo, key_hi;
+    std::uint64_t p_lo;
+    std::uint32_t p_kids;
+};
+
+// Starts the walk for position r; false when its tree is empty (then it is linked already).
+[[gnu::always_inline]] inline bool Encoder::begin(Descent& w, unsigned r) {
+    const std::uint8_t* key = &text_[r];
+    kid_[r][0] = kid_[r][1] = static_cast<std::uint16_t>(kNil);
+    w.r = r;
+    w.key_lo = load_be64(key + 1);
+    w.key_hi = load_be64(key + 7) & kTailMask;
+    w.best = 0;
+    w.dir = 1;
+    w.parent = kRing + 1 + key[0];
+    w.p = kid_[w.parent][1];
+    if (w.p == kNil) {
+        link(w);
+        return false;
+    }
+    w.p_lo = load_be64(&text_[w.p + 1]);
+    w.p_kids = kid_word(w.p);
+    return true;
+}
+
+// One level of the walk; false once it has ended. The words and links of both children are
+// fetched before the comparison decides which child comes next.
+[[gnu::always_inline]] inline bool Encoder::step(Descent& w) {
+    const unsigned p = w.p;
+    const unsigned left = w.p_kids & 0xFFFF;
+    const unsigned right = w.p_kids >> 16;
+    const std::uint64_t left_lo = load_be64(&text_[left + 1]);
+    const std::uint64_t right_lo = load_be64(&text_[right + 1]);
+    const std::uint32_t left_kids = kid_word(left);
+    const std::uint32_t right_kids = kid_word(right);
+
+    unsigned agree;  // bytes in common, the first byte included
+    unsigned dir;
+    if (w.key_lo != w.p_lo) {
+        agree = 1 + static_cast<unsigned>(std::countl_zero(w.key_lo ^ w.p_lo)) / 8;
+        dir = w.key_lo > w.p_lo ? 1u : 0u;
+    } else {
+        const std::uint64_t p_hi = load_be64(&text_[p + 7]) & kTailMask;
+        agree = 7 + static_cast<unsigned>(std::countl_zero(w.key_hi ^ p_hi)) / 8;
+        dir = w.key_hi >= p_hi ? 1u : 0u;
+        if (agree >= kLook) {
+            replace(w.r, p);
+            w.best = (kLook << 12) | (kRing - 1 - (((w.r - p) & (kRing - 1)) - 1));
+            return false;
+        }
+    }
+    const unsigned d = ((w.r - p) & (kRing - 1)) - 1;
+    // Selections by mask, not by branch: the direction is a coin toss to a predictor.
+    const unsigned keep = 0u - static_cast<unsigned>(agree > kThreshold);
+    w.best = std::max(w.best, ((agree << 12) | (kRing - 1 - d)) & keep);
+
+    const std::uint32_t m32 = 0u - dir;
+    const std::uint64_t m64 = std::uint64_t{0} - dir;
+    const unsigned next = (right & m32) | (left & ~m32);
+    w.dir = dir;
+    if (next == kNil) {
+        w.parent = p;
+        link(w);
+        return false;
+    }
+    w.p = next;
+    w.p_lo = (right_lo & m64) | (left_lo & ~m64);
+    w.p_kids = (right_kids & m32) | (left_kids & ~m32);
+    return true;
+}
+
+void Encoder::link(const Descent& w) {
+    kid_[w.parent][w.dir] = static_cast<std::uint16_t>(w.r);
+    dad_[w.r] = static_cast<std::uint16_t>(w.parent);
+}
+
+// `r` agrees with `p` in every byte: it takes p's place in the tree.
+void Encoder::replace(unsigned r, unsigned p) {
+    dad_[r] = dad_[p];
+    kid_[r] = kid_[p];
+    dad_[kid_[p][0]] = static_cast<std::uint16_t>(r);
+    dad_[kid_[p][1]] = static_cast<std::uint16_t>(r);
+    auto& up = kid_[dad_[p]];
+    up[up[1] == p ? 1 : 0] = static_cast<std::uint16_t>(r);
+    dad_[p] = static_cast<std::uint16_t>(kNil);
+}
+
+void Encoder::keep_match(const Descent& w) {
+    match_len_ = w.best >> 12;
+    if (w.best != 0) match_pos_ = kRing - 1 - (w.best & (kRing - 1));
+}
+
 // Inserts the string at `r` into its tree and leaves the best match in match_len_/match_pos_:
 // the longest agreement of more than kThreshold bytes, the smaller distance on a tie. A node
 // that agrees in all kLook bytes is replaced by `r`.
 void Encoder::insert(unsigned r) {
-    const std::uint8_t* key = &text_[r];
-    kid_[r][0] = kid_[r][1] = static_cast<std::uint16_t>(kNil);
-    // Bytes 1..8 and 7..14 as big-endian words (bytes 7 and 8 masked off the second), so that
-    // comparing words compares strings.
-    constexpr std::uint64_t kTailMask = ~(std::uint64_t{0xFFFF} << 48);
-    const std::uint64_t key_lo = load_be64(key + 1);
-    const std::uint64_t key_hi = load_be64(key + 7) & kTailMask;
-    // Best candidate so far as (agreement << 12) | (4095 - distance): the longest agreement
-    // wins, then the smaller distance.
-    unsigned best = 0;
-
-    unsigned parent = kRing + 1 + key[0];
-    unsigned p = kid_[parent][1];
-    unsigned dir = 1;
-    if (p != kNil) {
-        // The descent is a chain of dependent loads. To shorten it, the words and child links
-        // of both children are fetched before the comparison at the current node decides
-        // which child comes next (unused fetches of kNil read padding).
-        std::uint64_t p_lo = load_be64(&text_[p + 1]);
-        std::uint32_t p_kids = kid_word(p);
-        for (;;) {
-            const unsigned left = p_kids & 0xFFFF;
-            const unsigned right = p_kids >> 16;
-            const std::uint64_t left_lo = load_be64(&text_[left + 1]);
-            const std::uint64_t right_lo = load_be64(&text_[right + 1]);
-            const std::uint32_t left_kids = kid_word(left);
-            const std::uint32_t right_kids = kid_word(right);
-
-            unsigned agree;  // bytes in common, the first byte included
-            if (key_lo != p_lo) {
-                agree = 1 + static_cast<unsigned>(std::countl_zero(key_lo ^ p_lo)) / 8;
-                dir = key_lo > p_lo ? 1u : 0u;
-            } else {
-                const std::uint64_t p_hi = load_be64(&text_[p + 7]) & kTailMask;
-                agree = 7 + static_cast<unsigned>(std::countl_zero(key_hi ^ p_hi)) / 8;
-                dir = key_hi >= p_hi ? 1u : 0u;
-                if (agree >= kLook) {
-                    best = (kLook << 12) | (kRing - 1 - (((r - p) & (kRing - 1)) - 1));
-                    // Full agreement: `r` takes the place of `p`.
-                    dad_[r] = dad_[p];
-                    kid_[r] = kid_[p];
-                    dad_[kid_[p][0]] = static_cast<std::uint16_t>(r);
-                    dad_[kid_[p][1]] = static_cast<std::uint16_t>(r);
-                    auto& up = kid_[dad_[p]];
-                    up[up[1] == p ? 1 : 0] = static_cast<std::uint16_t>(r);
-                    dad_[p] = static_cast<std::uint16_t>(kNil);
-                    break;
-                }
-            }
-            const unsigned d = ((r - p) & (kRing - 1)) - 1;
-            // Selections by mask, not by branch: the direction is a coin toss to a predictor.
-            const unsigned keep = 0u - static_cast<unsigned>(agree > kThreshold);
-            best = std::max(best, ((agree << 12) | (kRing - 1 - d)) & keep);
-
-            const std::uint32_t m32 = 0u - dir;
-            const std::uint64_t m64 = std::uint64_t{0} - dir;
-            const unsigned next = (right & m32) | (left & ~m32);
-            if (next == kNil) {
-                parent = p;
-                p = kNil;
-                break;
-            }
-            p = next;
-            p_lo = (right_lo & m64) | (left_lo & ~m64);
-            p_kids = (right_kids & m32) | (left_kids & ~m32);
+    Descent w;
+    if (begin(w, r)) {
+        while (step(w)) {
         }
     }
-    if (p == kNil) {
-        kid_[parent][dir] = static_cast<std::uint16_t>(r);
-        dad_[r] = static_cast<std::uint16_t>(parent);
+    keep_match(w);
+}
+
+// Inserts r and then r2, whose trees differ, walking both at once; the match left behind is
+// r2's.
+void Encoder::insert_two(unsigned r, unsigned r2) {
+    Descent a;
+    Descent b;
+    bool more_a = begin(a, r);
+    bool more_b = begin(b, r2);
+    while (more_a && more_b) {
+        more_a = step(a);
+        more_b = step(b);
     }
-    match_len_ = best >> 12;
-    if (best != 0) match_pos_ = kRing - 1 - (best & (kRing - 1));
+    while (more_a) more_a = step(a);
+    while (more_b) more_b = step(b);
+    keep_match(b);
 }
 
 void Encoder::remove_linked(unsigned p) {
@@ -490,10 +553,41 @@ CodecStatus Encoder::run() {
         }
         const unsigned last = match_len_;
         unsigned i = 0;
+        // Inside a match only the last position's match is wanted, so two positions whose
+        // trees differ can be inserted together. That reorders the second removal before the
+        // first insertion, which is harmless unless both touch the same tree.
+        while (i + 1 < last) {
+            if ((c = next_byte()) < 0) break;
+            const int c2 = next_byte();
+            remove(s);
+            store(s, c);
+            const unsigned s2 = (s + 1) & (kRing - 1);
+            const unsigned r1 = (r + 1) & (kRing - 1);
+            const unsigned r2 = (r + 2) & (kRing - 1);
+            if (c2 < 0) {
+                insert(r1);
+                s = s2;
+                r = r1;
+                ++i;
+                break;  // the loops below see the end of the source too
+            }
+            if (text_[r1] != text_[r2] && (dad_[s2] == kNil || text_[s2] != text_[r1])) {
+                remove(s2);
+                store(s2, c2);
+                insert_two(r1, r2);
+            } else {
+                insert(r1);
+                remove(s2);
+                store(s2, c2);
+                insert(r2);
+            }
+            s = (s2 + 1) & (kRing - 1);
+            r = r2;
+            i += 2;
+        }
         for (; i < last && (c = next_byte()) >= 0; ++i) {
             remove(s);
-            text_[s] = static_cast<std::uint8_t>(c);
-            if (s < kLook - 1) text_[s + kRing] = static_cast<std::uint8_t>(c);
+            store(s, c);
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
             insert(r);

@@ -17,7 +17,9 @@ R load_array(Engine& e, bool append) {
     const std::string path = script_path(e.args[0]);
     const std::string name = e.args[1];
     const char sep = separator_of(e.args[2]);
-    // A file that cannot be opened reads as the empty text, as for a load: one empty part.
+    // The whole text is read before the array is touched, so a read that fails leaves it
+    // as it was. A file that cannot be opened reads as the empty text, as for a load:
+    // one empty part.
     std::string text;
     if (read_text(path, text) == Io::Failed) {
         e.report_script_error(kCannotRead);
@@ -32,6 +34,8 @@ R load_array(Engine& e, bool append) {
     if (end > static_cast<std::int64_t>(v.elements.size()))
         v.elements.reserve(static_cast<std::size_t>(end));
 
+    // Element by element, as set_element stores them: elements that already exist keep
+    // their room for the new text.
     std::int64_t n = start;
     std::size_t from = 0;
     for (;;) {

@@ -5,8 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
-
 #include "files/disk_internal.h"
 #include "script/engine.h"
 #include "script/expr.h"
@@ -22,21 +20,27 @@ int days_in_month(int year, int month) {
     return month == 2 && leap(year) ? 29 : kDays[month - 1];
 }
 
-// The date of a file the commands may re-date: a regular, writable file. The original
-// opened the file for writing to set its date, so read-only files and folders keep theirs.
+// Only a regular file that is not read-only is re-dated: on Windows a date is set through
+// a handle opened for writing, which folders and read-only files do not give.
 void set_file_time(const std::string& path, std::time_t t) {
     struct stat st{};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+    if (!usable_path(path) || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
     if (is_read_only(path)) return;
     const struct timespec times[2] = {{0, UTIME_OMIT}, {t, 0}};
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
+// localtime_r need not notice a changed TZ by itself; mktime does, and both must agree.
+bool local_fields(std::time_t t, std::tm& tm) {
+    ::tzset();
+    return ::localtime_r(&t, &tm) != nullptr;
 }
 
 }  // namespace
 
 std::optional<std::int32_t> pack_file_date(std::time_t t) {
     std::tm tm{};
-    if (!::localtime_r(&t, &tm)) return std::nullopt;
+    if (!local_fields(t, tm)) return std::nullopt;
     const int year = tm.tm_year + 1900;
     if (year < 1980 || year > 2107) return std::nullopt;
     const std::uint32_t packed = static_cast<std::uint32_t>(year - 1980) << 25 |
@@ -79,7 +83,7 @@ R file_older(Engine& e) {
     const std::int32_t days = eval_int(e.args[1], 0) / 1000;
     const std::time_t now = std::time(nullptr);
     std::tm tm{};
-    if (!::localtime_r(&now, &tm)) return std::nullopt;
+    if (!local_fields(now, tm)) return std::nullopt;
     tm.tm_mday += days;  // calendar days: a daylight-saving change keeps the clock time
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);

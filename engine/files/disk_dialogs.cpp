@@ -1,14 +1,14 @@
 // The folder, open and save dialogs. The host shows them; the core builds the request
-// from the statement and keeps what the original's dialog components kept between uses.
+// from the statement and keeps what a dialog keeps between uses (its filter, the filter
+// chosen last).
 #include <filesystem>
-#include <mutex>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "files/disk_internal.h"
+#include "files/disk_state.h"
 #include "script/engine.h"
 
 namespace vyr::disk {
@@ -20,34 +20,9 @@ constexpr std::string_view kBadWindow = "The window index is invalid.";
 
 using Filters = std::vector<std::pair<std::string, std::string>>;
 
-// One dialog component: its filter and the filter last chosen stay for the next use.
-struct DialogMemory {
-    Filters filters;
-    int filter_index = 1;
-};
-
-struct DialogState {
-    DialogMemory open, save;
-    int confirmed_save_filter = 0;  // "save:getfilter": 0 until a save dialog is confirmed
-};
-
-// Keyed by engine, as the engine object has no slot for family state; each engine resets
-// its entry when it installs the family, so nothing passes to a later engine at the same
-// address.
-struct Registry {
-    std::mutex lock;
-    std::unordered_map<const Engine*, DialogState> states;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
-}
-
-DialogState& state_of(const Engine& e) {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    return r.states[&e];  // nodes of the map never move
+DiskState& state_of(const Engine& e) {
+    // Dialog memory is the only engine state the family changes through a const engine.
+    return const_cast<Engine&>(e).disk;
 }
 
 // Elements 0 and 1 are the first description and pattern, 2 and 3 the second, ...; an
@@ -79,7 +54,7 @@ std::string join_paths(const std::vector<std::string>& paths) {
 
 R file_dialog(Engine& e, FileDialogRequest::Kind kind) {
     const bool save = kind == FileDialogRequest::Kind::Save;
-    DialogState& state = state_of(e);
+    DiskState& state = state_of(e);
     DialogMemory& memory = save ? state.save : state.open;
     // Everything is read before the dialog runs: events handled meanwhile refill the
     // statement.
@@ -111,7 +86,7 @@ R file_dialog(Engine& e, FileDialogRequest::Kind kind) {
 
 }  // namespace
 
-void reset_dialog_state(const Engine& e) { state_of(e) = DialogState{}; }
+void reset_dialog_state(const Engine& e) { state_of(e) = DiskState{}; }
 
 R dialog_folder(Engine& e) {
     FileDialogRequest request;

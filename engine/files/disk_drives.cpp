@@ -147,8 +147,8 @@ R space(Engine& e, Space which) {
     case Space::Free: return space_text(std::uint64_t{vfs.f_bavail} * unit, megabytes);
     case Space::Total: return space_text(std::uint64_t{vfs.f_blocks} * unit, megabytes);
     case Space::ClusterFree: {
-        // Cluster size times free clusters, kept to 32 bits before the division, as the
-        // original computed it.
+        // Cluster size times free clusters, kept to 32 bits before the division: scripts
+        // written for 32-bit Windows expect the wrapped figure.
         const auto bytes = static_cast<std::uint32_t>(unit * std::uint64_t{vfs.f_bfree});
         return space_text(bytes, megabytes);
     }

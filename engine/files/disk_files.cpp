@@ -15,6 +15,7 @@ namespace {
 // codec opens with streams, which would block on a pipe.
 bool codec_destination_ok(const std::string& path) {
     struct stat st{};
+    if (!usable_path(path)) return false;
     if (::stat(path.c_str(), &st) != 0) return true;
     return S_ISREG(st.st_mode) && !is_read_only(path);
 }
@@ -45,7 +46,7 @@ R file_move(Engine& e) {
     const std::string from = script_path(e.args[0]);
     const std::string to = script_path(e.args[1]);
     if (!copy_file(from, to, flag_on(e.args[2]))) return "0";
-    // A read-only source stays, as the original's delete refuses it; the copy remains.
+    // A read-only source is not deleted (see file_delete); the copy remains.
     if (is_read_only(from)) return "0";
     return bool_to_text(::unlink(from.c_str()) == 0);
 }
@@ -53,9 +54,10 @@ R file_move(Engine& e) {
 R file_delete(Engine& e) {
     const std::string path = script_path(e.args[0]);
     struct stat st{};
-    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return "0";
+    if (!usable_path(path) || ::lstat(path.c_str(), &st) != 0) return "0";
     if (S_ISDIR(st.st_mode)) return "0";
-    // A link goes itself; its target is not looked at.
+    // A read-only file is refused, as Windows refuses it. A link goes itself, whatever
+    // its target.
     if (!S_ISLNK(st.st_mode) && is_read_only(path)) return "0";
     return bool_to_text(::unlink(path.c_str()) == 0);
 }

@@ -12,7 +12,7 @@ namespace vyr::disk {
 
 R folder_create(Engine& e) {
     std::string path = script_path(e.args[0]);
-    if (path.empty() || path.find('\0') != std::string::npos) return "0";
+    if (!usable_path(path)) return "0";
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
@@ -22,10 +22,11 @@ R folder_create(Engine& e) {
 
 R folder_remove(Engine& e) {
     std::string path = script_path(e.args[0]);
-    // The original made the root of drive C current before removing, so a relative path
-    // names a folder below the root, never below the current folder.
+    // The root of drive C is made current before removing (Windows cannot remove the
+    // current folder), so a relative path names a folder below the root, never below the
+    // current folder.
     if (path.empty() || path[0] != '/') path.insert(path.begin(), '/');
-    const bool removed = path.find('\0') == std::string::npos && ::rmdir(path.c_str()) == 0;
+    const bool removed = usable_path(path) && ::rmdir(path.c_str()) == 0;
     // The work folder becomes current again. A run without one (a source file run by a
     // tool) keeps the folder it started in: it was never left.
     if (!e.work_folder.empty()) {
@@ -38,8 +39,7 @@ R folder_remove(Engine& e) {
 R folder_setassystem(Engine& e) {
     const std::string path = script_path(e.args[0]);
     struct stat st{};
-    if (path.empty() || path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
+    if (!usable_path(path) || ::stat(path.c_str(), &st) != 0) return std::nullopt;
     // "System" alone has no counterpart here; what it clears does: read-only becomes
     // writable by the owner. Hidden files are hidden by their name, which stays.
     if ((st.st_mode & S_IWUSR) == 0) ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR);

@@ -63,7 +63,7 @@ void reset_dialog_state(const Engine& e);
 
 // ---- file access (disk_io.cpp) ----
 
-// Scripts see "files" as the original system did: only regular files (after links) are
+// Scripts see "files" as Windows shows them: only regular files (after links) are
 // files. Devices, pipes and sockets are not, so a load can neither block on a pipe nor
 // read an endless device.
 
@@ -71,11 +71,15 @@ void reset_dialog_state(const Engine& e);
 // permission); Failed is an error after the file was open, which the commands report.
 enum class Io : std::uint8_t { Ok, NotOpened, Failed };
 
-// The largest text a file read gives: the 32-bit original could hold no more.
+// The largest text a file read gives: a 32-bit engine could hold no more.
 inline constexpr std::uint64_t kMaxFileText = 0x7FFFFFFF;
 
 // A script's path as this system names it ("\" separators, drive letters mapped).
 std::string script_path(std::string_view path);
+
+// False for the empty path, and for one holding a zero byte, which the system would cut
+// short and so name a different file than the script gave.
+bool usable_path(const std::string& path);
 
 // On/off arguments: "1" as the first character means on.
 inline bool flag_on(std::string_view arg) { return !arg.empty() && arg[0] == '1'; }
@@ -97,11 +101,11 @@ inline Io read_text(const std::string& path, std::string& out) {
 // Creates or truncates a regular file and writes the bytes.
 Io write_file(const std::string& path, std::string_view bytes);
 
-// The read-only attribute of the original maps to "nobody may write": such a file cannot
-// be overwritten, deleted or re-dated, even by a process whose rights would allow it.
+// The Windows read-only attribute maps to "nobody may write": such a file cannot be
+// overwritten, deleted or re-dated, even by a process whose rights would allow it.
 bool is_read_only(const std::string& path);
 
-// Copies a regular file as the original's CopyFile does; false leaves no partial copy.
+// Copies a regular file as Windows' CopyFile does; false leaves no partial copy.
 bool copy_file(const std::string& from, const std::string& to, bool fail_if_exists);
 
 // The error texts of the family.

@@ -7,9 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <new>
-#include <stdexcept>
+#include <string_view>
 
 #include "files/disk_internal.h"
 #include "files/paths.h"
@@ -17,11 +16,6 @@
 namespace vyr::disk {
 
 namespace {
-
-// A path with a zero byte would name a different file than the script gave.
-bool usable(const std::string& path) {
-    return !path.empty() && path.find('\0') == std::string::npos;
-}
 
 class Fd {
 public:
@@ -68,8 +62,12 @@ bool may_overwrite(const std::string& path) {
 
 std::string script_path(std::string_view path) { return map_script_path(path); }
 
+bool usable_path(const std::string& path) {
+    return !path.empty() && path.find('\0') == std::string::npos;
+}
+
 int open_for_reading(const std::string& path) {
-    if (!usable(path)) return -1;
+    if (!usable_path(path)) return -1;
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st{};
@@ -86,52 +84,41 @@ Io read_until(const std::string& path, char stop, std::string& out) {
     if (fd.get() < 0) return Io::NotOpened;
     struct stat st{};
     ::fstat(fd.get(), &st);
+    std::array<char, 1 << 16> buffer;
     try {
         // The size is only a hint: files in /proc say 0, and a file may grow meanwhile.
-        // One byte more than the size lets the read that finds the end fit.
-        const std::uint64_t hint =
-            st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) + 1 : 65536;
-        out.resize(static_cast<std::size_t>(std::min(hint, kMaxFileText + 1)));
-        std::size_t have = 0;
+        if (st.st_size > 0)
+            out.reserve(static_cast<std::size_t>(
+                std::min(static_cast<std::uint64_t>(st.st_size), kMaxFileText)));
         for (;;) {
-            if (have == out.size()) {
-                if (out.size() > kMaxFileText) {  // more than a text may hold
-                    out = std::string();
-                    return Io::Failed;
-                }
-                out.resize(static_cast<std::size_t>(
-                    std::min<std::uint64_t>(out.size() * std::uint64_t{2}, kMaxFileText + 1)));
-            }
-            ssize_t n = ::read(fd.get(), out.data() + have, out.size() - have);
+            const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
-                if (errno == EINTR) continue;
                 out = std::string();
                 return Io::Failed;
             }
             if (n == 0) break;
-            const void* hit = std::memchr(out.data() + have, static_cast<unsigned char>(stop),
-                                          static_cast<std::size_t>(n));
-            if (hit) {
-                have = static_cast<std::size_t>(static_cast<const char*>(hit) - out.data());
-                break;
+            std::string_view piece(buffer.data(), static_cast<std::size_t>(n));
+            const std::size_t at = piece.find(stop);
+            if (at != std::string_view::npos) piece = piece.substr(0, at);
+            if (out.size() + piece.size() > kMaxFileText) {  // more than a text may hold
+                out = std::string();
+                return Io::Failed;
             }
-            have += static_cast<std::size_t>(n);
+            out.append(piece);
+            if (at != std::string_view::npos) break;
         }
-        out.resize(have);
-        // A stop byte near the start of a big file leaves most of the buffer unused.
-        if (out.capacity() > 2 * have + 65536) out.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         out = std::string();
         return Io::Failed;
-    } catch (const std::length_error&) {
-        out = std::string();
-        return Io::Failed;
     }
+    // A stop byte near the start of a big file leaves most of the room unused.
+    if (out.capacity() > 2 * out.size() + 65536) out.shrink_to_fit();
     return Io::Ok;
 }
 
 Io write_file(const std::string& path, std::string_view bytes) {
-    if (!usable(path) || !may_overwrite(path)) return Io::NotOpened;
+    if (!usable_path(path) || !may_overwrite(path)) return Io::NotOpened;
     Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
     if (fd.get() < 0) return Io::NotOpened;
     struct stat st{};
@@ -142,12 +129,12 @@ Io write_file(const std::string& path, std::string_view bytes) {
 
 bool is_read_only(const std::string& path) {
     struct stat st{};
-    return usable(path) && ::stat(path.c_str(), &st) == 0 &&
+    return usable_path(path) && ::stat(path.c_str(), &st) == 0 &&
            (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 bool copy_file(const std::string& from, const std::string& to, bool fail_if_exists) {
-    if (!usable(to)) return false;
+    if (!usable_path(to)) return false;
     Fd in(open_for_reading(from));
     if (in.get() < 0) return false;
     struct stat src{};

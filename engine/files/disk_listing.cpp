@@ -14,7 +14,7 @@ namespace vyr::disk {
 namespace {
 
 // Search patterns and the folder part taken from them hold at most this many characters;
-// a longer pattern is cut, as the original's fixed buffer did.
+// a longer pattern is cut to that length (a Windows path buffer).
 constexpr std::size_t kMaxPattern = 259;
 
 bool has_wildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
@@ -50,13 +50,15 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
 // is no folder.
 bool counts_as_folder(const std::string& path) {
     struct stat st{};
+    if (path.find('\0') != std::string::npos) return true;
     if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
     return ::lstat(path.c_str(), &st) != 0;
 }
 
 bool is_folder(const std::string& path) {
     struct stat st{};
-    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return path.find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
 }
 
 struct Pattern {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "files/disk_state.h"
 #include "files/package.h"
 #include "script/family.h"
 #include "script/host.h"
@@ -126,6 +127,9 @@ public:
     std::string extracted_family_id;  // read by the last extraction
     std::string script_path;          // ScriptPath: the package file being run
     std::string work_folder;          // WorkFolder: where it was extracted
+
+    // What the disk family's dialogs remember between statements.
+    disk::DiskState disk;
 
     // Tick origin, stopwatch and the clock the time family reads.
     timing::EngineTime time;

@@ -24,7 +24,9 @@ while IFS= read -r -d '' f; do
   mapfile -t extra < <(sed -n 's|^[[:space:]]*// args: ||p' "$f" | tr ' ' '\n' | sed '/^$/d')
   want_exit=$(sed -n 's|^[[:space:]]*// expect-exit: ||p' "$f" | head -1)
   want_exit=${want_exit:-0}
-  (cd "$tmp" && "$vyrc" run "$f" --dump-vars "${extra[@]}" >"$tmp/out" 2>"$tmp/err")
+  # Each script starts in an empty folder of its own.
+  rm -rf "$tmp/work" && mkdir "$tmp/work"
+  (cd "$tmp/work" && "$vyrc" run "$f" --dump-vars "${extra[@]}" >"$tmp/out" 2>"$tmp/err")
   code=$?
   if [ "$code" != "$want_exit" ]; then ok=0; why+="exit $code, expected $want_exit; "; fi
   while IFS= read -r want; do
