@@ -15,24 +15,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& box() {
+// The folder each run works in (the box, inside an outer folder that must hold nothing else),
+// made afresh and removed at the end of the run: libFuzzer may end the process without
+// running destructors.
+const fs::path& outer() {
     static const fs::path path = [] {
-        fs::path p = fs::temp_directory_path() /
-                     ("vyr-fuzz-extract-" + std::to_string(std::random_device{}()));
-        fs::remove_all(p);
-        fs::create_directories(p);
-        return p;
+        // A million extractions churn the file system: keep them in memory where possible.
+        std::error_code ec;
+        const fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm")
+                                                                : fs::temp_directory_path();
+        return base / ("vyr-fuzz-extract-" + std::to_string(std::random_device{}()));
     }();
     return path;
 }
 
-struct CleanUp {
-    ~CleanUp() {
-        std::error_code ec;
-        fs::remove_all(box(), ec);
-    }
-};
-const CleanUp clean_up_at_exit;
+const fs::path& box() {
+    static const fs::path path = outer() / "box";
+    return path;
+}
 
 // Every entry below `folder` is a regular file directly inside it.
 bool holds_plain_files_only(const fs::path& folder) {
@@ -48,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path package = box() / "input.vyr";
     const fs::path target = box() / "out";
     const fs::path temp = box() / "tmp";
+    fs::create_directories(box());
     {
         std::ofstream out(package, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -65,7 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const vyr::ExtractResult result = vyr::extract_package(package, header, options);
 
     if (!result.ok && result.error.empty()) std::abort();
-    // Only the package, the target and the temporary folder may be in the box.
+    // Only the box in the outer folder; only the package, the target and the temporary
+    // folder in the box.
+    for (const auto& e : fs::directory_iterator(outer())) {
+        if (e.path() != box()) std::abort();
+    }
     for (const auto& e : fs::directory_iterator(box())) {
         if (e.path() != package && e.path() != target && e.path() != temp) std::abort();
     }
@@ -85,7 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else if (!fs::is_empty(temp)) {
         std::abort();
     }
-    fs::remove_all(target);
-    fs::remove_all(temp);
+    fs::remove_all(outer());
     return 0;
 }

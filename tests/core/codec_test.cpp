@@ -1,0 +1,441 @@
+// The compressed file format: round trips, hand-worked bit streams, and what damaged or
+// hostile input does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/codec.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes bytes_of(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+Bytes random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+    return out;
+}
+
+// Word salad: text-like statistics, with long-range repeats and a skewed alphabet.
+Bytes text_like(std::size_t n, unsigned seed) {
+    static const char* const kWords[] = {
+        "the",     "engine",  "window", "script", "event",   "package", "compress", "of",
+        "a",       "and",     "to",     "draw",   "sound",   "timer",   "value",    "file",
+        "handler", "returns", "when",   "is",     "picture", "moves",   "folder",   "text"};
+    std::mt19937 rng(seed);
+    std::string s;
+    while (s.size() < n) {
+        s += kWords[rng() % std::size(kWords)];
+        s += (rng() % 11 == 0) ? ".\n" : " ";
+    }
+    s.resize(n);
+    return bytes_of(s);
+}
+
+// Four letters at random: short repeats everywhere, so many matches tie on length and the
+// distance decides.
+Bytes small_alphabet(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto& b : out) b = static_cast<std::uint8_t>('a' + rng() % 4);
+    return out;
+}
+
+std::uint64_t fnv1a(const Bytes& bytes) {
+    std::uint64_t h = 0xcbf29ce484222325u;
+    for (const std::uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
+    return h;
+}
+
+std::uint32_t stored_length(const Bytes& compressed) {
+    return (std::uint32_t{compressed[1]} << 24) | (std::uint32_t{compressed[2]} << 16) |
+           (std::uint32_t{compressed[3]} << 8) | compressed[4];
+}
+
+Bytes compress(const Bytes& in) {
+    Bytes out;
+    EXPECT_EQ(vyr::compress_bytes(in, out), in.empty() ? vyr::CodecStatus::EmptyInput
+                                                       : vyr::CodecStatus::Ok);
+    return out;
+}
+
+struct RoundTripCase {
+    const char* name;
+    Bytes input;
+};
+
+class CodecRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(CodecRoundTrip, ExpandsToTheOriginal) {
+    const Bytes& input = GetParam().input;
+    const Bytes packed = compress(input);
+    ASSERT_GE(packed.size(), vyr::kCodecHeaderSize);
+    EXPECT_EQ(packed[0], 0x1F);
+    EXPECT_EQ(stored_length(packed), input.size());
+    Bytes back;
+    ASSERT_EQ(vyr::expand_bytes(packed, back), vyr::CodecStatus::Ok);
+    EXPECT_TRUE(back == input) << "expanded " << back.size() << " of " << input.size();
+}
+
+std::vector<RoundTripCase> round_trip_cases() {
+    Bytes all_values(256);
+    for (int i = 0; i < 256; ++i) all_values[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    Bytes abc;
+    for (int i = 0; i < 100000; ++i) abc.push_back(static_cast<std::uint8_t>('a' + i % 3));
+    // A steeply skewed mix: counts keep reaching the 0x8000 limit of the adaptive code and
+    // rare symbols get codes of 15 bits.
+    Bytes skewed;
+    std::mt19937 rng(5);
+    std::geometric_distribution<int> geo(0.5);
+    for (int i = 0; i < 200000; ++i) skewed.push_back(static_cast<std::uint8_t>(geo(rng)));
+    for (int i = 255; i >= 0; --i) skewed.push_back(static_cast<std::uint8_t>(i));
+    return {
+        {"one_byte", {0x41}},
+        {"one_zero_byte", {0x00}},
+        {"all_byte_values", all_values},
+        {"all_byte_values_backwards", Bytes(all_values.rbegin(), all_values.rend())},
+        {"spaces_like_the_initial_dictionary", Bytes(5000, ' ')},
+        {"zeros", Bytes(70000, 0)},
+        {"repeating_abc", abc},
+        {"random", random_bytes(300000, 1)},
+        {"skewed_symbols", skewed},
+        {"text_1mb", text_like(1 << 20, 2)},
+        {"chunk_edge_minus_one", text_like(65535, 3)},
+        {"chunk_edge", random_bytes(65536, 4)},
+        {"chunk_edge_plus_one", text_like(65537, 5)},
+        {"shorter_than_lookahead", bytes_of("abcabcabcab")},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, CodecRoundTrip, testing::ValuesIn(round_trip_cases()),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// A source that hands out one byte per call, to move every buffer edge.
+class TrickleSource final : public vyr::ByteSource {
+public:
+    explicit TrickleSource(const Bytes& bytes) : bytes_(bytes) {}
+    std::size_t read(std::span<std::uint8_t> buffer) override {
+        if (pos_ == bytes_.size() || buffer.empty()) return 0;
+        buffer[0] = bytes_[pos_++];
+        return 1;
+    }
+
+private:
+    const Bytes& bytes_;
+    std::size_t pos_ = 0;
+};
+
+TEST(CodecStreams, OneByteReadsGiveTheSameBytesAsOneBlock) {
+    const Bytes input = text_like(150000, 11);
+    const Bytes packed = compress(input);
+
+    Bytes trickled;
+    TrickleSource slow_in(input);
+    vyr::VectorSink sink(trickled);
+    ASSERT_EQ(vyr::compress_stream(slow_in, input.size(), sink), vyr::CodecStatus::Ok);
+    EXPECT_TRUE(trickled == packed);
+
+    Bytes back;
+    TrickleSource slow_packed(packed);
+    vyr::VectorSink back_sink(back);
+    ASSERT_EQ(vyr::expand_stream(slow_packed, back_sink), vyr::CodecStatus::Ok);
+    EXPECT_TRUE(back == input);
+}
+
+TEST(CodecStreams, IostreamAdaptersCarryTheSameBytes) {
+    const Bytes input = text_like(20000, 12);
+    std::istringstream in(std::string(input.begin(), input.end()));
+    std::ostringstream out;
+    vyr::IstreamSource source(in);
+    vyr::OstreamSink sink(out);
+    ASSERT_EQ(vyr::compress_stream(source, input.size(), sink), vyr::CodecStatus::Ok);
+    const std::string packed = out.str();
+    EXPECT_TRUE(Bytes(packed.begin(), packed.end()) == compress(input));
+}
+
+TEST(CodecStreams, SourceEndingBeforeTheAnnouncedLengthIsAnError) {
+    const Bytes input = text_like(1000, 13);
+    vyr::MemorySource source(input);
+    Bytes out;
+    vyr::VectorSink sink(out);
+    EXPECT_EQ(vyr::compress_stream(source, input.size() + 1, sink), vyr::CodecStatus::SourceShort);
+}
+
+TEST(CodecStreams, LengthBeyondTheHeaderIsRefused) {
+    const Bytes input(10, 'x');
+    vyr::MemorySource source(input);
+    Bytes out;
+    vyr::VectorSink sink(out);
+    EXPECT_EQ(vyr::compress_stream(source, std::uint64_t{1} << 32, sink),
+              vyr::CodecStatus::TooLarge);
+    EXPECT_TRUE(out.empty());
+}
+
+// Bit streams worked out by hand from the initial tree (leaves paired in order, 269 symbols,
+// root 536) and the fixed distance code.
+struct ExactCase {
+    const char* name;
+    Bytes input;
+    Bytes expected_prefix;
+};
+
+class CodecExactBytes : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(CodecExactBytes, MatchesTheHandWorkedStream) {
+    const Bytes packed = compress(GetParam().input);
+    const Bytes& want = GetParam().expected_prefix;
+    ASSERT_GE(packed.size(), want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), packed.begin()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, CodecExactBytes,
+    testing::Values(
+        // 'A' (65) sits at depth 8: path bits 00100111.
+        ExactCase{"one_literal", {'A'}, {0x1F, 0x00, 0x00, 0x00, 0x01, 0x27}},
+        // After one 'A' its leaf has swapped with leaf 268 (the last leaf of count 1), so the
+        // second 'A' takes that leaf's code 11110010.
+        ExactCase{"literal_after_swap", {'A', 'A'}, {0x1F, 0x00, 0x00, 0x00, 0x02, 0x27, 0xF2}},
+        // Spaces match the initial dictionary: a 15-byte match (symbol 268, code 11110010) at
+        // distance 14 (000 001110), then another at distance 0 (000 000000).
+        ExactCase{"spaces_match_the_dictionary",
+                  Bytes(100, ' '),
+                  {0x1F, 0x00, 0x00, 0x00, 0x64, 0xF2, 0x07, 0x79, 0x00}},
+        // The length is stored most significant byte first.
+        ExactCase{"length_is_big_endian", Bytes(258, 'q'), {0x1F, 0x00, 0x00, 0x01, 0x02}}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Whole streams against an independent plain encoder (byte-by-byte comparisons, linear
+// searches, one bit at a time): any difference in the match finder's choices or in the
+// adaptive code's bookkeeping changes these.
+TEST(CodecExactBytes, LongStreamsMatchThePlainEncoder) {
+    const struct {
+        const char* name;
+        Bytes input;
+        std::size_t size;
+        std::uint64_t hash;
+    } cases[] = {
+        {"text", text_like(300000, 77), 64807, 0x0fd60e6a8ca345ffu},
+        {"four_letters", small_alphabet(100000, 78), 31000, 0x1919e14c146975f9u},
+    };
+    for (const auto& c : cases) {
+        const Bytes packed = compress(c.input);
+        EXPECT_EQ(packed.size(), c.size) << c.name;
+        EXPECT_EQ(fnv1a(packed), c.hash) << c.name;
+    }
+}
+
+TEST(CodecExactBytes, OneByteIsTheHeaderAndOneCode) {
+    EXPECT_EQ(compress({0x41}).size(), 6u);
+    EXPECT_EQ(compress({0xFF}).size(), 6u);
+}
+
+TEST(CodecExactBytes, HundredSpacesTakeAFewBytes) {
+    const Bytes packed = compress(Bytes(100, ' '));
+    EXPECT_LE(packed.size(), 20u);
+}
+
+TEST(CodecExactBytes, EmptyInputLeavesTheFiveByteHeader) {
+    Bytes out;
+    EXPECT_EQ(vyr::compress_bytes({}, out), vyr::CodecStatus::EmptyInput);
+    EXPECT_EQ(out, (Bytes{0x1F, 0, 0, 0, 0}));
+}
+
+struct BadStreamCase {
+    const char* name;
+    Bytes stream;
+    vyr::CodecStatus expected;
+};
+
+class CodecBadStreams : public testing::TestWithParam<BadStreamCase> {};
+
+TEST_P(CodecBadStreams, FailWithoutOutput) {
+    Bytes out;
+    EXPECT_EQ(vyr::expand_bytes(GetParam().stream, out), GetParam().expected);
+    EXPECT_TRUE(out.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CodecBadStreams,
+    testing::Values(
+        BadStreamCase{"nothing", {}, vyr::CodecStatus::BadHeader},
+        BadStreamCase{"short_header", {0x1F, 0x00, 0x00}, vyr::CodecStatus::BadHeader},
+        BadStreamCase{"wrong_mark", {0x1E, 0x00, 0x00, 0x00, 0x01, 0x27}, vyr::CodecStatus::BadHeader},
+        BadStreamCase{"zero_length", {0x1F, 0x00, 0x00, 0x00, 0x00, 0x27}, vyr::CodecStatus::BadHeader},
+        // 4 GB claimed by five code bytes: refused before any output.
+        BadStreamCase{"huge_length", {0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4, 5},
+                      vyr::CodecStatus::LengthTooLarge},
+        // Just past what one code byte can produce (12 bytes).
+        BadStreamCase{"length_past_the_bound", {0x1F, 0x00, 0x00, 0x00, 13, 0x00},
+                      vyr::CodecStatus::LengthTooLarge}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(CodecBadStreams, CutShortStreamStillGivesTheStoredLength) {
+    const Bytes input = text_like(50000, 21);
+    Bytes packed = compress(input);
+    packed.resize(packed.size() - 40);
+    Bytes back;
+    EXPECT_EQ(vyr::expand_bytes(packed, back), vyr::CodecStatus::Truncated);
+    ASSERT_EQ(back.size(), input.size());
+    // Everything before the cut comes back right.
+    EXPECT_TRUE(std::equal(back.begin(), back.begin() + 40000, input.begin()));
+}
+
+TEST(CodecBadStreams, BytesAfterTheStreamAreIgnored) {
+    const Bytes input = text_like(3000, 22);
+    Bytes packed = compress(input);
+    packed.insert(packed.end(), {0xAB, 0xCD, 0xEF});
+    Bytes back;
+    EXPECT_EQ(vyr::expand_bytes(packed, back), vyr::CodecStatus::Ok);
+    EXPECT_TRUE(back == input);
+}
+
+TEST(CodecBadStreams, DamagedStreamsStayWithinTheirBounds) {
+    const Bytes input = text_like(4000, 23);
+    const Bytes packed = compress(input);
+    std::mt19937 rng(24);
+    for (int round = 0; round < 300; ++round) {
+        Bytes damaged = packed;
+        const int flips = 1 + static_cast<int>(rng() % 8);
+        for (int f = 0; f < flips; ++f) {
+            damaged[5 + rng() % (damaged.size() - 5)] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+        }
+        if (round % 3 == 0) damaged.resize(5 + rng() % (damaged.size() - 5));
+        if (round % 5 == 0) damaged[1 + rng() % 4] = static_cast<std::uint8_t>(rng());
+        Bytes back;
+        const vyr::CodecStatus status = vyr::expand_bytes(damaged, back);
+        const std::uint64_t claimed = stored_length(damaged);
+        if (status == vyr::CodecStatus::Ok || status == vyr::CodecStatus::Truncated) {
+            EXPECT_EQ(back.size(), claimed) << "round " << round;
+        } else {
+            EXPECT_LE(back.size(), claimed) << "round " << round;
+        }
+        EXPECT_LE(back.size(), 12 * (damaged.size() - 5)) << "round " << round;
+    }
+}
+
+// Files on disk, each test in its own folder.
+class CodecFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> serial{0};
+        dir_ = fs::temp_directory_path() / ("vyr-codec-test-" + std::to_string(std::random_device{}()) +
+                                            "-" + std::to_string(serial++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path path(const char* name) const { return dir_ / name; }
+
+    static void write(const fs::path& p, const Bytes& bytes) {
+        std::ofstream(p, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    static Bytes read(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CodecFiles, CompressAndExpandRoundTrip) {
+    const Bytes input = text_like(258, 31);
+    write(path("plain"), input);
+    EXPECT_EQ(vyr::compress_file(path("plain"), path("packed")), 1);
+    const Bytes packed = read(path("packed"));
+    ASSERT_GE(packed.size(), 5u);
+    EXPECT_EQ(Bytes(packed.begin(), packed.begin() + 5), (Bytes{0x1F, 0x00, 0x00, 0x01, 0x02}));
+    EXPECT_EQ(vyr::expand_file(path("packed"), path("back")), 1);
+    EXPECT_EQ(read(path("back")), input);
+}
+
+TEST_F(CodecFiles, MissingSourceLeavesTheDestinationAlone) {
+    write(path("dest"), bytes_of("keep me"));
+    EXPECT_EQ(vyr::compress_file(path("missing"), path("dest")), 0);
+    EXPECT_EQ(vyr::expand_file(path("missing"), path("dest")), 0);
+    EXPECT_EQ(read(path("dest")), bytes_of("keep me"));
+}
+
+TEST_F(CodecFiles, DestinationThatCannotBeCreatedFails) {
+    write(path("plain"), bytes_of("some text"));
+    EXPECT_EQ(vyr::compress_file(path("plain"), path("no-such-folder/out")), 0);
+    write(path("packed"), compress(bytes_of("some text")));
+    EXPECT_EQ(vyr::expand_file(path("packed"), path("no-such-folder/out")), 0);
+}
+
+TEST_F(CodecFiles, EmptySourceLeavesTheHeaderAndDoesNotExpand) {
+    write(path("empty"), {});
+    EXPECT_EQ(vyr::compress_file(path("empty"), path("packed")), 0);
+    EXPECT_EQ(read(path("packed")), (Bytes{0x1F, 0, 0, 0, 0}));
+    write(path("out"), bytes_of("old contents"));
+    EXPECT_EQ(vyr::expand_file(path("packed"), path("out")), 0);
+    EXPECT_TRUE(fs::exists(path("out")));
+    EXPECT_EQ(fs::file_size(path("out")), 0u);
+}
+
+TEST_F(CodecFiles, ExpandRefusalsLeaveAnEmptyDestination) {
+    // A real stream whose stored length is one byte more than its code can ever produce.
+    Bytes overclaimed = compress(text_like(200000, 35));
+    const auto claim = static_cast<std::uint32_t>(12 * (overclaimed.size() - 5) + 1);
+    for (int i = 0; i < 4; ++i) overclaimed[1 + i] = static_cast<std::uint8_t>(claim >> (24 - 8 * i));
+    const struct {
+        const char* name;
+        Bytes content;
+    } cases[] = {
+        {"wrong_mark", bytes_of("PK\x03\x04 not ours")},
+        {"short_header", {0x1F, 0x00}},
+        {"four_gigabytes_in_ten_bytes", {0x1F, 0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 2, 3, 4}},
+        {"length_past_what_the_code_can_give", overclaimed},
+    };
+    for (const auto& c : cases) {
+        write(path("in"), c.content);
+        write(path("out"), bytes_of("old contents"));
+        EXPECT_EQ(vyr::expand_file(path("in"), path("out")), 0) << c.name;
+        EXPECT_TRUE(fs::exists(path("out"))) << c.name;
+        EXPECT_EQ(fs::file_size(path("out")), 0u) << c.name;
+    }
+}
+
+TEST_F(CodecFiles, CutShortFileExpandsToTheStoredLength) {
+    const Bytes input = text_like(30000, 32);
+    Bytes packed = compress(input);
+    packed.resize(packed.size() - 10);
+    write(path("cut"), packed);
+    EXPECT_EQ(vyr::expand_file(path("cut"), path("out")), 1);
+    EXPECT_EQ(fs::file_size(path("out")), input.size());
+}
+
+TEST_F(CodecFiles, SourceAsItsOwnDestinationIsRefusedUntouched) {
+    const Bytes input = text_like(5000, 33);
+    write(path("same"), input);
+    EXPECT_EQ(vyr::compress_file(path("same"), path("same")), 0);
+    EXPECT_EQ(read(path("same")), input);
+    write(path("packed"), compress(input));
+    EXPECT_EQ(vyr::expand_file(path("packed"), dir_ / "." / "packed"), 0);
+    EXPECT_EQ(read(path("packed")), compress(input));
+}
+
+TEST_F(CodecFiles, FailedWriteGivesZero) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    write(path("plain"), text_like(200000, 34));
+    EXPECT_EQ(vyr::compress_file(path("plain"), "/dev/full"), 0);
+    write(path("packed"), compress(text_like(200000, 34)));
+    EXPECT_EQ(vyr::expand_file(path("packed"), "/dev/full"), 0);
+}
+
+}  // namespace
