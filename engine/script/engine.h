@@ -158,6 +158,7 @@ private:
     const FireInfo& fire_info(std::string_view full_name);
     void register_line(int index, std::string_view line);
     int run_handlers(const FireInfo& info, std::string_view full_name, int window);
+    void bind_parameters(int def_line, std::span<const std::string> values, bool absent_empties);
 
     HostServices* host_;
     HostServices null_host_;

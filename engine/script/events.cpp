@@ -190,29 +190,35 @@ void Engine::call_function(std::string_view name, std::span<const std::string> c
 
     cur_function.assign(lookup.substr(0, limits::kNameText));
     cur_line = def_line;
-    const std::string& def = code_[static_cast<std::size_t>(def_line)].text;
-    std::size_t open = def.find(code::kArgOpen);
-    if (open != std::string::npos) {
-        std::string_view params(def);
-        params.remove_prefix(open + 1);
-        if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
-        std::size_t k = 0, start = 0;
-        for (;;) {
-            std::size_t sep = params.find(code::kWordSep, start);
-            std::string_view pname = params.substr(
-                start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
-            pname = pname.substr(0, limits::kParamName);
-            if (!pname.empty()) set_variable(pname, k < values.size() ? values[k] : std::string());
-            ++k;
-            if (sep == std::string_view::npos) break;
-            start = sep + 1;
-        }
-    }
+    bind_parameters(def_line, std::span<const std::string>(values.data(), values.size()), true);
     ++cur_line;
     if (cur_line < line_count()) work.assign(code_[static_cast<std::size_t>(cur_line)].text);
     else work.clear();
     repeat_line = true;
     abort_line = true;
+}
+
+// Parameters are ordinary variables named on the definition line; a parameter without an
+// argument gets the empty text, or keeps its value when `absent_empties` is off.
+void Engine::bind_parameters(int def_line, std::span<const std::string> values, bool absent_empties) {
+    const std::string& def = code_[static_cast<std::size_t>(def_line)].text;
+    std::size_t open = def.find(code::kArgOpen);
+    if (open == std::string::npos) return;
+    std::string_view params(def);
+    params.remove_prefix(open + 1);
+    if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
+    std::size_t k = 0, start = 0;
+    for (;;) {
+        std::size_t sep = params.find(code::kWordSep, start);
+        std::string_view pname =
+            params.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        pname = pname.substr(0, limits::kParamName);
+        if (!pname.empty() && (k < values.size() || absent_empties))
+            set_variable(pname, k < values.size() ? std::string_view(values[k]) : std::string_view());
+        ++k;
+        if (sep == std::string_view::npos) break;
+        start = sep + 1;
+    }
 }
 
 bool Engine::call_function_sync(std::string_view name, std::span<const std::string> call_args) {
@@ -240,24 +246,7 @@ bool Engine::call_function_sync(std::string_view name, std::span<const std::stri
     f.call_end = -1;
     cur_function.assign(name.substr(0, limits::kNameText));
     const int def_line = it->second;
-    const std::string def = code_[static_cast<std::size_t>(def_line)].text;
-    std::size_t open = def.find(code::kArgOpen);
-    if (open != std::string::npos) {
-        std::string_view params(def);
-        params.remove_prefix(open + 1);
-        if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
-        std::size_t k = 0, start = 0;
-        for (;;) {
-            std::size_t sep = params.find(code::kWordSep, start);
-            std::string_view pname = params.substr(
-                start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
-            pname = pname.substr(0, limits::kParamName);
-            if (!pname.empty() && k < call_args.size()) set_variable(pname, call_args[k]);
-            ++k;
-            if (sep == std::string_view::npos) break;
-            start = sep + 1;
-        }
-    }
+    bind_parameters(def_line, call_args, false);
     cur_line = def_line + 1;
     run_event();
     work.swap(saved_work);

@@ -60,6 +60,16 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
     std::size_t budget = text.size() + 100000;
     if (run_nesting_ == 0) scan_budget_ = scan_budget_per_line;
     scan_budget_ -= std::min(scan_budget_, text.size());
+    // Puts an element's value in its place; false when the line would grow too long.
+    auto put = [&](std::size_t open, std::size_t close, std::string_view v) {
+        if (text.size() - (close - open + 1) + v.size() >= limits::kLineWork) {
+            report_script_error("The line is too long after expansion.");
+            return false;
+        }
+        splice(text, open, close - open + 1, v);
+        scan_budget_ -= std::min(scan_budget_, v.size());
+        return true;
+    };
     for (;;) {
         call_start = -1;
         call_end = -1;
@@ -92,14 +102,9 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
             if (!ref.empty() && ref.size() <= limits::kVariableRef && ref[0] != '_' &&
                 ref.back() != ']') {
                 int vpos = vars.find(ref);
-                const std::string* v = vpos >= 0 ? &vars.at(vpos).elements[0] : nullptr;
-                std::size_t vlen = v ? v->size() : 0;
-                if (text.size() - (close - open + 1) + vlen >= limits::kLineWork) {
-                    report_script_error("The line is too long after expansion.");
+                if (!put(open, close, vpos >= 0 ? std::string_view(vars.at(vpos).elements[0])
+                                                : std::string_view()))
                     return std::nullopt;
-                }
-                splice(text, open, close - open + 1, v ? std::string_view(*v) : std::string_view());
-                scan_budget_ -= std::min(scan_budget_, vlen);
                 pos = open;
                 continue;
             }
@@ -115,13 +120,8 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
                 return std::nullopt;
             }
         }
-        std::size_t vlen = value ? value->size() : 0;
-        if (text.size() - (close - open + 1) + vlen >= limits::kLineWork) {
-            report_script_error("The line is too long after expansion.");
+        if (!put(open, close, value ? std::string_view(*value) : std::string_view()))
             return std::nullopt;
-        }
-        splice(text, open, close - open + 1, value ? std::string_view(*value) : std::string_view());
-        scan_budget_ -= std::min(scan_budget_, vlen);
         pos = open;
     }
     call_start = -1;

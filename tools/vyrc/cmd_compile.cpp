@@ -23,8 +23,7 @@ int cmd_compile(const std::vector<std::string>& args) {
     std::string compiled;
     std::vector<CompileError> errors;
     if (!compile_sources({input}, compiled, errors)) {
-        for (const auto& e : errors)
-            std::fprintf(stderr, "%s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
+        print_compile_errors(errors);
         return 1;
     }
     if (!write_file(output, vyr::encode_code(compiled))) {

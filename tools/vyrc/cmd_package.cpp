@@ -171,8 +171,7 @@ int cmd_build(const std::vector<std::string>& args) {
     std::string compiled;
     std::vector<CompileError> errors;
     if (!compile_sources(sources, compiled, errors)) {
-        for (const auto& e : errors)
-            std::fprintf(stderr, "%s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
+        print_compile_errors(errors);
         return 1;
     }
     // The package is built from a staging folder: the sources stay out of it and the

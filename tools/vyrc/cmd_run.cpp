@@ -70,8 +70,7 @@ int cmd_run(const std::vector<std::string>& args) {
         std::string compiled;
         std::vector<CompileError> errors;
         if (!compile_sources({input}, compiled, errors)) {
-            for (const auto& e : errors)
-                std::fprintf(stderr, "%s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
+            print_compile_errors(errors);
             return 1;
         }
         engine.load_code(compiled);

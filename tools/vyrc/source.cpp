@@ -1,11 +1,17 @@
 #include "source.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "script/compiler.h"
 
 namespace vyrc {
+
+void print_compile_errors(const std::vector<CompileError>& errors) {
+    for (const auto& e : errors)
+        std::fprintf(stderr, "%s:%d: %s\n", e.file.c_str(), e.line, e.message.c_str());
+}
 
 bool read_file(const std::string& path, std::string& out) {
     std::ifstream in(path, std::ios::binary);

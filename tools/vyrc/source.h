@@ -15,6 +15,9 @@ struct CompileError {
 bool compile_sources(const std::vector<std::string>& files, std::string& compiled,
                      std::vector<CompileError>& errors);
 
+// One "FILE:LINE: message" line per error on standard error.
+void print_compile_errors(const std::vector<CompileError>& errors);
+
 bool read_file(const std::string& path, std::string& out);
 bool write_file(const std::string& path, const std::string& data);
 
