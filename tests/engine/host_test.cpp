@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <string_view>
 
 #include "host/qt_host.h"
 #include "script/compiler.h"
@@ -343,6 +344,12 @@ event.end
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Listing the tests (done at build time) needs no display; running them does.
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--gtest_list_tests") {
+            ::testing::InitGoogleTest(&argc, argv);
+            return RUN_ALL_TESTS();
+        }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
