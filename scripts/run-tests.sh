@@ -2,13 +2,9 @@
 # Runs the whole test suite of one build folder; GUI tests need an X server, so
 # without a display the run happens under a private Xvfb.
 set -euo pipefail
-build=${1:-build}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
-run() { ctest --test-dir "$build" --output-on-failure -j "$(nproc)"; }
+build=$(cd "${1:-build}" && pwd)
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
-  export -f run
-  export build
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c run
-else
-  run
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build"
 fi
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
