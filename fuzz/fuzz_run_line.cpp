@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     FuzzHost host;
     vyr::Engine e(&host);
-    e.scan_budget_per_line = 1 << 20;  // the same bound, reached sooner
+    e.scan_budget_per_line = 1 << 20;  // the same bounds, reached sooner
+    e.call_depth_limit = 400;
     e.load_code(text);
     vyr::HeadlessOptions opt;
     opt.max_ms = 100;

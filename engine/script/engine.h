@@ -184,6 +184,8 @@ private:
 
 public:
     std::size_t scan_budget_per_line = 64 * limits::kLineWork;
+    // Depth at which a call is refused; lowered only by harnesses that need the bound sooner.
+    int call_depth_limit = limits::kCallDepthRefused;
     std::size_t steps_ = 0;
 };
 

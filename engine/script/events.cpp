@@ -168,7 +168,7 @@ void Engine::call_function(std::string_view name, std::span<const std::string> c
     }
     const int def_line = it->second;
     ++call_depth;
-    if (call_depth >= limits::kCallDepthRefused) {
+    if (call_depth >= call_depth_limit) {
         // The refused call opens no level: the depth goes back, so unwinding works.
         abort_line = true;
         --call_depth;
@@ -232,7 +232,7 @@ bool Engine::call_function_sync(std::string_view name, std::span<const std::stri
     const bool saved_abort = abort_line, saved_repeat = repeat_line;
 
     ++call_depth;
-    if (call_depth >= limits::kCallDepthRefused) {
+    if (call_depth >= call_depth_limit) {
         --call_depth;
         work.swap(saved_work);
         return false;
