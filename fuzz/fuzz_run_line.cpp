@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     FuzzHost host;
     vyr::Engine e(&host);
-    e.scan_budget_per_line = 1 << 20;  // the same bounds, reached sooner
+    // The same bounds, reached sooner.
+    e.line_work_limit = 1 << 16;
+    e.scan_budget_per_line = 1 << 20;
     e.call_depth_limit = 400;
     e.load_code(text);
     vyr::HeadlessOptions opt;

@@ -183,6 +183,7 @@ private:
     std::size_t scan_budget_ = 0;
 
 public:
+    std::size_t line_work_limit = limits::kLineWork;  // an expanded line stays below this
     std::size_t scan_budget_per_line = 64 * limits::kLineWork;
     // Depth at which a call is refused; lowered only by harnesses that need the bound sooner.
     int call_depth_limit = limits::kCallDepthRefused;

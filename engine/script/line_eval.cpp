@@ -62,7 +62,7 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
     scan_budget_ -= std::min(scan_budget_, text.size());
     // Puts an element's value in its place; false when the line would grow too long.
     auto put = [&](std::size_t open, std::size_t close, std::string_view v) {
-        if (text.size() - (close - open + 1) + v.size() >= limits::kLineWork) {
+        if (text.size() - (close - open + 1) + v.size() >= line_work_limit) {
             report_script_error("The line is too long after expansion.");
             return false;
         }
