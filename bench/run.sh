@@ -3,8 +3,11 @@
 set -euo pipefail
 build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
+# Benchmarks with windows need an X server: a private Xvfb when there is no display.
+xrun=()
+[ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && xrun=(xvfb-run -a -s "-screen 0 1280x1024x24")
 for b in "$build"/bench/bench_*; do
-  [ -x "$b" ] && "$b" --benchmark_min_time=0.2
+  [ -x "$b" ] && QT_QPA_PLATFORM=xcb "${xrun[@]}" "$b" --benchmark_min_time=0.2
 done
 bash "$here/vs_tcl.sh" "$build"
 for s in "$here"/*_vs_*.sh; do

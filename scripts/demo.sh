@@ -12,8 +12,8 @@ echo "== vyrc run examples/language/main.vys"
 "$vyrc" run "$root/examples/language/main.vys" --dump-vars >"$build/demo-language.txt"
 sed -n 's/^report=//p' "$build/demo-language.txt" | sed 's/\^\^/\n/g' | sed 's/^/  /'
 
-echo "== vyrc build examples/windows -o $build/demo.vyr"
-"$vyrc" build "$root/examples/windows" -o "$build/demo.vyr" --title "Orrel demo"
+echo "== vyrc build examples/toy -o $build/demo.vyr"
+"$vyrc" build "$root/examples/toy" -o "$build/demo.vyr" --title "Orrel toy"
 export QT_QPA_PLATFORM=xcb
 if [ -z "${DISPLAY:-}" ]; then
   echo "== OrrelObjects demo.vyr (no display: under Xvfb, screenshot after 3 s)"
@@ -27,6 +27,6 @@ if [ -z "${DISPLAY:-}" ]; then
     exit 1
   fi
 else
-  echo "== OrrelObjects demo.vyr (drag the tiles, click them; any key ends the demo)"
-  "$engine" "$build/demo.vyr" 60000
+  echo "== OrrelObjects demo.vyr (drag and throw the creature; a key or a double click ends it)"
+  "$engine" "$build/demo.vyr"
 fi

@@ -3,9 +3,9 @@
 set -euo pipefail
 PKGS=(
   cmake ninja-build g++ clang make pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libxcb1-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth x11-apps fonts-wqy-zenhei fonts-liberation
+  xvfb xauth x11-apps xdotool fonts-wqy-zenhei fonts-liberation
   tcl hyperfine
 )
 missing=()

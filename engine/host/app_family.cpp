@@ -51,11 +51,14 @@ R app_family(Engine& e) {
         return std::nullopt;
     }
     if (w == "minimize" || w == "restore") {
+        h.state_by_script = true;
         for (auto& s : h.windows.entries)
             if (s.window && !s.window->parentWidget()) {
+                s.window->expect_state_change();
                 if (w == "minimize") s.window->showMinimized();
                 else s.window->showNormal();
             }
+        h.state_by_script = false;
         e.fire_event(w == "minimize" ? "minimize" : "restore", w == "minimize", 0, true);
         return std::nullopt;
     }
@@ -112,10 +115,14 @@ R app_family(Engine& e) {
 }  // namespace
 
 void install_window_family(QtHost& h);
+void install_draw_family(QtHost& h);
+void install_anim_family(QtHost& h);
 
 void install_gui_families(QtHost& h) {
     h.engine.set_family(Family::App, app_family);
     install_window_family(h);
+    install_draw_family(h);
+    install_anim_family(h);
 }
 
 }  // namespace vyr::gui

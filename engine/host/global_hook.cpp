@@ -40,6 +40,7 @@ bool GlobalHook::eventFilter(QObject* watched, QEvent* event) {
                    0, true);
         break;
     }
+    case QEvent::Move: host_.fire("window:moved", 0, true); break;
     default: break;
     }
     return false;

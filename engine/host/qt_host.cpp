@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
@@ -12,6 +11,12 @@
 #include "windows/host_window.h"
 
 namespace vyr::gui {
+
+namespace {
+
+constexpr int kBusyRetryMs = 50;
+
+}  // namespace
 
 QtHost::QtHost(std::vector<std::string> args) : engine(this), command_line(std::move(args)) {
     if (const char* path = std::getenv("VYR_TRACE"); path && *path) trace_ = std::fopen(path, "a");
@@ -73,40 +78,6 @@ void QtHost::on_event(std::string_view name, int window, EventOutcome outcome) {
           kWords[static_cast<int>(outcome)]);
 }
 
-FileDialogResult QtHost::file_dialog(const FileDialogRequest& r) {
-    FileDialogResult out;
-    out.available = true;
-    QStringList filters;
-    for (const auto& [desc, pattern] : r.filters)
-        filters << qt::to_qt(desc) + " (" + qt::to_qt(pattern).replace(';', ' ') + ")";
-    QFileDialog dlg(windows[0].window, qt::to_qt(r.title), qt::to_qt(r.initial_dir));
-    dlg.setOption(QFileDialog::DontUseNativeDialog);
-    if (!filters.isEmpty()) {
-        dlg.setNameFilters(filters);
-        if (r.filter_index > 0 && r.filter_index <= filters.size())
-            dlg.selectNameFilter(filters[r.filter_index - 1]);
-    }
-    if (!r.default_ext.empty()) dlg.setDefaultSuffix(qt::to_qt(r.default_ext));
-    if (!r.file_name.empty()) dlg.selectFile(qt::to_qt(r.file_name));
-    switch (r.kind) {
-    case FileDialogRequest::Kind::Folder:
-        dlg.setFileMode(QFileDialog::Directory);
-        dlg.setOption(QFileDialog::ShowDirsOnly);
-        break;
-    case FileDialogRequest::Kind::Save:
-        dlg.setAcceptMode(QFileDialog::AcceptSave);
-        break;
-    case FileDialogRequest::Kind::Open:
-        dlg.setFileMode(r.multi_select ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-        break;
-    }
-    out.accepted = dlg.exec() == QDialog::Accepted;
-    if (out.accepted)
-        for (const QString& f : dlg.selectedFiles()) out.paths.push_back(qt::from_qt(f));
-    out.filter_index = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
-    return out;
-}
-
 int QtHost::fire(std::string_view name, int window, bool suffix, bool sync) {
     int r = engine.fire_event(name, sync, window, suffix);
     schedule_idle();
@@ -128,7 +99,13 @@ void QtHost::idle_pass() {
             continue;
         }
         int x = static_cast<int>(s.pos_x) / 100, y = static_cast<int>(s.pos_y) / 100;
-        if (s.window->x() != x || s.window->y() != y) s.window->move(x, y);
+        if (s.window->x() != x || s.window->y() != y) s.window->move_to(x, y);
+    }
+    // A statement in a nested loop (a dialog, a message box) holds the queue until it
+    // returns: look again now and then rather than spinning.
+    if (engine.cur_line != -1) {
+        idle_timer_.start(kBusyRetryMs);
+        return;
     }
     engine.drain_one_pending_event();
     if (engine.closing) return;
@@ -154,6 +131,7 @@ void QtHost::shutdown_engine() {
     QGuiApplication::restoreOverrideCursor();
     for (int i = 1; i < WindowTable::kSize; ++i) unload_window(i);
     unload_window(0);
+    for (auto& m : draw.memory) m.reset();
     request_terminate();
 }
 
@@ -199,7 +177,7 @@ void QtHost::unload_window(int i) {
     if (i > 0) engine.fire_event("unload", true, i, true);
     if (!windows.occupied(i) || s.window != w) return;  // the handler closed it already
     w->hide();
-    s.background = QImage();
+    s.background.reset();
     s.group.reset();
     s.window = nullptr;
     w->close_from_engine();

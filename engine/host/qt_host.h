@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "script/engine.h"
+#include "windows/draw_state.h"
 #include "windows/window_table.h"
 
 namespace vyr::platform {
@@ -26,6 +27,7 @@ public:
 
     Engine engine;
     WindowTable windows;
+    DrawState draw;
     std::vector<std::string> command_line;  // argument 1 is the package path
     std::string script_path_lower;          // ScriptPath as scripts read it
     std::string script_name;                // ScriptName
@@ -36,6 +38,7 @@ public:
     bool hidden_mode = false;
     bool show_in_taskbar = false;
     bool shutdown_done = false;
+    bool state_by_script = false;  // app.minimize / app.restore fire their own events
     int last_global_key = 0;
     std::vector<std::unique_ptr<platform::CountingSemaphore>> package_semaphores;
 

@@ -117,6 +117,15 @@ int run_engine(QApplication& app, const std::vector<std::string>& argv) {
                          if (st == Qt::ApplicationActive) host.fire("gotfocus", 0, false);
                          else if (st == Qt::ApplicationInactive) host.fire("lostfocus", 0, false);
                      });
+    // The work area and the display mode of every screen, as the main window hears of them.
+    auto watch_screen = [&host](QScreen* scr) {
+        QObject::connect(scr, &QScreen::availableGeometryChanged, &host,
+                         [&host] { host.fire("system:desktop:changed", 0, false); });
+        QObject::connect(scr, &QScreen::geometryChanged, &host,
+                         [&host] { host.fire("system:display:changed", 0, false); });
+    };
+    for (QScreen* scr : QGuiApplication::screens()) watch_screen(scr);
+    QObject::connect(&app, &QGuiApplication::screenAdded, &host, watch_screen);
 
     if (!host.engine.closing) {
         host.create_main_window();

@@ -6,9 +6,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <cmath>
+#include <limits>
 
 #include "host/qt_host.h"
+#include "windows/motion.h"
+#include "windows/outline.h"
 #include "platform/text.h"
 
 namespace vyr::gui {
@@ -26,10 +30,9 @@ HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(false);
-    resize(0, 0);
+    resize_to(0, 0);
     WindowSlot& s = host.windows[index];
-    s.background = QImage(1, 1, QImage::Format_BGR888);
-    s.background.fill(Qt::black);
+    s.background = std::make_unique<Picture>();
     s.follows_pos = true;
     s.tray_shown = s.appbar_registered = false;
     s.anchor_x = s.anchor_y = 0;
@@ -38,6 +41,8 @@ HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
     s.friction = s.sensibility = -1;
     window_timer_.setInterval(1000);
     connect(&window_timer_, &QTimer::timeout, this, [this] { fire("window:timer"); });
+    anim_timer_.setInterval(20);
+    connect(&anim_timer_, &QTimer::timeout, this, [this] { motion_tick(host_, index_); });
     if (index == 0) {
         activation_skip_ = 2;
         // The main window's first engine-timer tick fires "load".
@@ -57,19 +62,58 @@ void HostWindow::first_tick() {
 
 void HostWindow::paintEvent(QPaintEvent*) {
     WindowSlot& s = host_.windows[index_];
-    if (s.window != this || s.background.isNull()) return;
-    // The background grows with the window and never shrinks.
-    if (s.background.width() < width() || s.background.height() < height()) {
-        QImage grown(std::max(s.background.width(), width()), std::max(s.background.height(), height()),
-                     QImage::Format_BGR888);
-        grown.fill(QColor(0x80, 0x80, 0x80));  // new area shows the form's own gray
-        QPainter gp(&grown);
-        gp.drawImage(0, 0, s.background);
-        gp.end();
-        s.background = std::move(grown);
-    }
+    if (s.window != this || !s.background) return;
+    Picture& bg = *s.background;
     QPainter p(this);
-    p.drawImage(QPoint(0, 0), s.background, QRect(0, 0, width(), height()));
+    if (!part_to_.isNull()) {
+        p.drawImage(part_to_, bg.image, part_from_);
+        part_from_ = part_to_ = QRect();
+        return;
+    }
+    // The background grows with the window and never shrinks.
+    bg.grow(width(), height());
+    p.drawImage(QPoint(0, 0), bg.image, QRect(0, 0, width(), height()));
+    if (colour_key_) apply_mask();
+}
+
+WId HostWindow::native_id() {
+    if (QWindow* w = windowHandle()) return w->winId();
+    return winId();
+}
+
+void HostWindow::show_part(QRect from, QRect to) {
+    part_from_ = from;
+    part_to_ = to;
+    repaint(to);
+}
+
+void HostWindow::set_outline(const QRegion& region) {
+    outline_ = region;
+    apply_mask();
+}
+
+void HostWindow::set_colour_key(std::optional<quint32> key) {
+    colour_key_ = key;
+    apply_mask();
+}
+
+// Clicks go where the window is drawn: the mask is both what shows and what takes input.
+void HostWindow::apply_mask() {
+    QRegion shown = outline_;
+    const Picture* bg = host_.windows[index_].background.get();
+    if (colour_key_ && bg) {
+        QImage im = bg->image;
+        outline::Outline keyed;
+        keyed.max_polygons = keyed.max_points = std::numeric_limits<int>::max();
+        QRegion visible;
+        if (outline::add_runs(im, 0, 0, std::min(width(), im.width()), std::min(height(), im.height()), 0, 0,
+                              static_cast<int>(*colour_key_), keyed))
+            visible = outline::to_region(keyed);
+        shown = shown.isEmpty() ? visible : shown.intersected(visible);
+        if (shown.isEmpty()) shown = QRegion(-1, -1, 1, 1);  // all see-through: nothing left to show
+    }
+    if (shown.isEmpty()) clearMask();
+    else if (shown != mask()) setMask(shown);
 }
 
 void HostWindow::mousePressEvent(QMouseEvent* e) {
@@ -150,6 +194,7 @@ void HostWindow::mouseReleaseEvent(QMouseEvent* e) {
             s.heading = heading;
             s.speed = speed;
             fire("anim:start");
+            if (host_.windows.occupied(index_)) anim_timer_.start();
         }
     }
 }
@@ -218,12 +263,39 @@ void HostWindow::closeEvent(QCloseEvent* e) {
     e->accept();
 }
 
+void HostWindow::move_to(int x, int y) {
+    asked_pos_ = QPoint(x, y);
+    move(x, y);
+}
+
+void HostWindow::resize_to(int w, int h) {
+    asked_size_ = QSize(w, h);
+    resize(w, h);
+}
+
+void HostWindow::set_geometry(int x, int y, int w, int h) {
+    asked_pos_ = QPoint(x, y);
+    asked_size_ = QSize(w, h);
+    setGeometry(x, y, w, h);
+}
+
 void HostWindow::resizeEvent(QResizeEvent*) {
-    if (isVisible()) fire("resize");
+    if (!host_.windows.occupied(index_) || host_.windows[index_].window != this) return;
+    if (size() != asked_size_) {
+        asked_size_ = size();
+        if (state_change_) state_change_ = false;
+        else fire("window:sizing");
+    }
+    if (isVisible() && host_.windows.occupied(index_)) fire("resize");
 }
 
 void HostWindow::moveEvent(QMoveEvent*) {
     if (!host_.windows.occupied(index_) || host_.windows[index_].window != this) return;
+    if (pos() != asked_pos_) {
+        asked_pos_ = pos();
+        if (!state_change_ && isVisible()) fire("window:moving");
+        if (!host_.windows.occupied(index_)) return;
+    }
     fire("window:move");
     fire("winmove", false);
 }
@@ -243,6 +315,12 @@ void HostWindow::leaveEvent(QEvent*) {
 }
 
 void HostWindow::changeEvent(QEvent* e) {
+    // The window system minimising or restoring the application, seen by the main window.
+    if (e->type() == QEvent::WindowStateChange && index_ == 0 && !host_.state_by_script) {
+        const bool was = static_cast<QWindowStateChangeEvent*>(e)->oldState().testFlag(Qt::WindowMinimized);
+        if (isMinimized() && !was) host_.fire("minimize", 0, true, true);
+        else if (!isMinimized() && was) host_.fire("restore", 0, true);
+    }
     if (e->type() == QEvent::ActivationChange && host_.windows.occupied(index_)) {
         if (activation_skip_ > 0) {
             --activation_skip_;

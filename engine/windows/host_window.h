@@ -3,8 +3,10 @@
 // changes into script events.
 #include <QElapsedTimer>
 #include <QPoint>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 namespace vyr::gui {
 
@@ -15,6 +17,24 @@ public:
     HostWindow(QtHost& host, int index);
     int index() const { return index_; }
     QTimer& window_timer() { return window_timer_; }
+    QTimer& anim_timer() { return anim_timer_; }
+    // The window system's id of the window as it is now (QWidget::winId() can lag behind
+    // a window that was made again after its flags changed).
+    WId native_id();
+    // Geometry changes the engine makes; any other change is the user's (or the window
+    // manager's) and is reported as sizing or moving.
+    void move_to(int x, int y);
+    void resize_to(int w, int h);
+    void set_geometry(int x, int y, int w, int h);
+    // The next geometry change comes from a state change the engine asked for.
+    void expect_state_change() { state_change_ = true; }
+    // Shows part of the background, stretched onto the given part of the window, until the
+    // next full repaint.
+    void show_part(QRect from, QRect to);
+    // The outline scripts gave the window and the colour made see-through, combined into
+    // what the window system shows and takes clicks on.
+    void set_outline(const QRegion& region);
+    void set_colour_key(std::optional<quint32> key);
     // Closing asked by the engine (unload): fires "window:close" and closes the form.
     void close_from_engine();
     // Closing by Escape or a right click.
@@ -42,7 +62,16 @@ private:
 
     QtHost& host_;
     int index_;
+    void apply_mask();
+
     QTimer window_timer_;
+    QTimer anim_timer_;
+    QRect part_from_, part_to_;
+    QPoint asked_pos_;
+    QSize asked_size_;
+    bool state_change_ = false;
+    QRegion outline_;  // empty: the whole rectangle
+    std::optional<quint32> colour_key_;
     QElapsedTimer press_time_;
     QPoint press_pos_;  // window left/top at the press
     QPoint samples_[2];  // [0] older, [1] newer pointer positions

@@ -9,8 +9,10 @@
 
 #include "host/qt_host.h"
 #include "host/settings_store.h"
+#include "platform/desktop_windows.h"
 #include "platform/text.h"
 #include "script/expr.h"
+#include "windows/appearance.h"
 #include "windows/host_window.h"
 
 namespace vyr::gui {
@@ -132,10 +134,11 @@ R member(Engine& e, QtHost& h, int i) {
         if (q == "index") return num(QGuiApplication::screens().indexOf(scr));
         return e.call_user_command();
     }
-    if (m == "handle") return std::to_string(static_cast<unsigned long long>(win->winId()));
+    if (m == "handle") return std::to_string(static_cast<unsigned long long>(win->native_id()));
     if (m == "state") {
         if (query) return num(win->isMinimized() ? 1 : win->isMaximized() ? 2 : 0);
         int st = eval_int(a0, 0);
+        win->expect_state_change();
         if (st == 1) win->showMinimized();
         else if (st == 2) win->showMaximized();
         else win->showNormal();
@@ -151,8 +154,8 @@ R member(Engine& e, QtHost& h, int i) {
     if (m == "width" || m == "height") {
         if (query) return num(m == "width" ? win->frameGeometry().width() : win->frameGeometry().height());
         int v = eval_int(a0, 50);
-        if (m == "width") win->resize(v, win->height());
-        else win->resize(win->width(), v);
+        if (m == "width") win->resize_to(v, win->height());
+        else win->resize_to(win->width(), v);
         return std::nullopt;
     }
     if (m == "border") {
@@ -168,13 +171,13 @@ R member(Engine& e, QtHost& h, int i) {
         if (query) return num(m == "clientwidth" ? win->width() : win->height());
         if (win->isMinimized() || win->isMaximized()) return std::nullopt;
         int v = eval_int(a0, 50);
-        if (m == "clientwidth") win->resize(v, win->height());
-        else win->resize(win->width(), v);
+        if (m == "clientwidth") win->resize_to(v, win->height());
+        else win->resize_to(win->width(), v);
         return std::nullopt;
     }
     if (m == "clientarea") {
         if (!win->isMinimized() && !win->isMaximized())
-            win->resize(eval_int(a0, 50), eval_int(e.args[1], 50));
+            win->resize_to(eval_int(a0, 50), eval_int(e.args[1], 50));
         return std::nullopt;
     }
     if (m == "repaint") {
@@ -206,9 +209,9 @@ R member(Engine& e, QtHost& h, int i) {
             if (q == "now") {
                 s.anchor_x = eval_int(e.args[4], s.anchor_x);
                 s.anchor_y = eval_int(e.args[5], s.anchor_y);
-                win->setGeometry(x, y, w, hh);
+                win->set_geometry(x, y, w, hh);
             } else if (w != g.width() || hh != g.height()) {
-                win->setGeometry(x, y, w, hh);
+                win->set_geometry(x, y, w, hh);
             }
             h.schedule_idle();
             return std::nullopt;
@@ -235,7 +238,7 @@ R member(Engine& e, QtHost& h, int i) {
             auto top = store.read_int(key, "Top"), left = store.read_int(key, "Left");
             auto w = store.read_int(key, "Width"), hh = store.read_int(key, "Height");
             if (!top || !left || !w || !hh || *w == 0 || *hh == 0) return "0";
-            win->setGeometry(*left, *top, *w, *hh);
+            win->set_geometry(*left, *top, *w, *hh);
             s.pos_x = static_cast<float>(*left) * 100;
             s.pos_y = static_cast<float>(*top) * 100;
             return "1";
@@ -302,7 +305,10 @@ R member(Engine& e, QtHost& h, int i) {
         if (shown) win->show();
         return std::nullopt;
     }
-    if (m == "zinsertafter") return "0";  // other programs' windows come with the platform seam
+    if (m == "zinsertafter") {
+        const std::uint32_t other = platform::find_top_level(qt::to_qt(a0).toUtf8().toStdString());
+        return bool_to_text(other != 0 && platform::stack_below(static_cast<std::uint32_t>(win->native_id()), other));
+    }
     if (m == "setforegroundwindow") {
         win->activateWindow();
         return std::nullopt;
@@ -366,6 +372,7 @@ R member(Engine& e, QtHost& h, int i) {
         h.unload_window(i);
         return "1";
     }
+    if (auto r = appearance_member(e, h, i)) return *r;
     return e.call_user_command();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The 255 script windows and the state each index keeps, also across the windows that
 // use it in turn (a slot's position survives its window).
-#include <QImage>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "script/limits.h"
+#include "windows/picture.h"
 
 namespace vyr::gui {
 
@@ -19,7 +20,7 @@ struct WindowSlot {
     bool follows_pos = true;     // FollowsPos
     std::optional<std::string> group;
     int parent = -1;  // ParentIndex
-    QImage background;  // BackgroundBitmap, 24 bits per pixel
+    std::unique_ptr<Picture> background;  // BackgroundBitmap
     bool movable = false;
     int move_axis = 0;  // 0 both, 1 x only, 2 y only
     int anchor_x = 0, anchor_y = 0;
@@ -36,6 +37,12 @@ struct WindowSlot {
     bool pointer_inside = false;
     // Motion values.
     int heading = 0, speed = 0, friction = -1, sensibility = -1;
+    bool tick_running = false;
+    // Appearance.
+    char border_style = '1';
+    std::array<bool, 4> border_icons{true, true, true, false};  // system menu, minimise, maximise, help
+    bool style_saved = false;  // SavedExStyle taken
+    bool saved_click_through = false;
 };
 
 class WindowTable {

@@ -1,66 +1,15 @@
 // Script windows driven by synthetic input, in an engine made inside the test process.
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
-#include <QTest>
-#include <memory>
-#include <string_view>
 
-#include "host/qt_host.h"
-#include "script/compiler.h"
-#include "windows/host_window.h"
+#include "engine_fixture.h"
 
 using vyr::gui::HostWindow;
 using vyr::gui::QtHost;
 
 namespace {
 
-class EngineTest : public ::testing::Test {
-protected:
-    void start(const std::string& source) {
-        host_ = std::make_unique<QtHost>(std::vector<std::string>{"OrrelObjects", "test.vyr", "p1"});
-        std::string code, line, out;
-        std::size_t pos = 0;
-        while (pos <= source.size()) {
-            std::size_t end = source.find('\n', pos);
-            if (end == std::string::npos) end = source.size();
-            line = source.substr(pos, end - pos);
-            pos = end + 1;
-            line.erase(0, line.find_first_not_of(" \t") == std::string::npos ? line.size()
-                                                                              : line.find_first_not_of(" \t"));
-            ASSERT_EQ(vyr::compile_source_line(line, out), vyr::kCompiled) << line;
-            if (!out.empty()) code += out + "\n";
-        }
-        host_->engine.load_code(code);
-        host_->engine.fire_event("_initialize", true, 0, false);
-        host_->engine.fire_event("initialize", true, 0, false);
-        host_->create_main_window();
-        settle(60);  // the main window's first tick fires "load"
-    }
-    void TearDown() override {
-        if (host_ && !host_->engine.closing) {
-            host_->engine.cancel_close = false;
-            host_->shutdown_engine();
-        }
-        settle(20);
-        host_.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    static void settle(int ms) { QTest::qWait(ms); }
-    std::string var(const char* name) { return host_->engine.get_variable(name).value_or("<none>"); }
-    HostWindow* win(int i) { return host_->windows[i].window; }
-    void left_press(QWidget* w, QPoint p) { QTest::mousePress(w, Qt::LeftButton, {}, p); }
-    void left_release(QWidget* w, QPoint p) { QTest::mouseRelease(w, Qt::LeftButton, {}, p); }
-    // A move with the left button held (QTest's own move carries no buttons).
-    void drag_to(QWidget* w, QPoint local) {
-        QMouseEvent ev(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::LeftButton,
-                       Qt::NoModifier);
-        QApplication::sendEvent(w, &ev);
-    }
-    std::unique_ptr<QtHost> host_;
-};
+using vyr::test::EngineTest;
 
 constexpr const char* kLogging = R"(
 event.mouse:down
@@ -326,6 +275,87 @@ event.end
     EXPECT_EQ(var("x"), "");
 }
 
+TEST_F(EngineTest, TheWindowSystemMinimisingAndRestoringFiresTheEvents) {
+    start(R"(
+event.minimize
+  &log = &log "min "
+event.end
+event.restore
+  &log = &log "restore "
+event.end
+)");
+    win(0)->showMinimized();
+    settle(30);
+    win(0)->showNormal();
+    settle(30);
+    EXPECT_EQ(var("log"), "min restore ");
+}
+
+// Another program's window, found by its title: ours goes just behind it.
+TEST_F(EngineTest, ZInsertAfterPlacesTheWindowBehindAnotherProgramsWindow) {
+    QWidget other;
+    other.setWindowTitle("Other program");
+    QPalette green;
+    green.setColor(QPalette::Window, Qt::green);
+    other.setPalette(green);
+    other.setAutoFillBackground(true);
+    other.setGeometry(50, 50, 100, 100);
+    other.show();
+    settle(50);
+    start(R"(
+event.load
+  &w = window.create(1)
+  window.&w.pos(60, 60, 50, 50)
+  draw.&w.rect(0, 0, 50, 50, 255)
+  window.&w.bringtofront()
+event.end
+event.go
+  &found = window.&w.zinsertafter("Other program")
+  &missing = window.&w.zinsertafter("No such program")
+event.end
+)");
+    settle(50);
+    // What the X server shows at a point both windows cover.
+    auto shown_at = [] { return QColor(QGuiApplication::primaryScreen()->grabWindow(0, 70, 70, 1, 1).toImage().pixel(0, 0)); };
+    ASSERT_EQ(shown_at(), QColor(Qt::red));
+    host_->engine.fire_event("go", true, 0, false);
+    settle(50);
+    EXPECT_EQ(var("found"), "1");
+    EXPECT_EQ(var("missing"), "0");
+    EXPECT_EQ(shown_at(), QColor(Qt::green));
+}
+
+// Changes the engine makes are not the user's: only the others count as sizing or moving.
+TEST_F(EngineTest, SizingAndMovingAreTheUsersChangesOnly) {
+    start(R"(
+event.load
+  &w = window.create(1)
+  window.&w.pos(40, 40, 50, 50)
+event.end
+event.go
+  window.&w.pos(70, 70)
+  window.&w.width(90)
+  window.&w.clientarea(60, 60)
+event.end
+event.window:sizing
+  &log = &log "sizing "
+event.end
+event.window:moving
+  &log = &log "moving "
+event.end
+)");
+    settle(40);
+    host_->engine.fire_event("go", true, 0, false);
+    settle(40);
+    EXPECT_EQ(var("log"), "<none>");
+    win(1)->move(200, 210);  // as a window manager would
+    settle(40);
+    EXPECT_EQ(var("log"), "moving ");
+    win(1)->resize(30, 35);
+    settle(40);
+    EXPECT_EQ(var("log"), "moving sizing ");
+}
+
 TEST_F(EngineTest, LeftOnAWindowThatDoesNotFollowItsPosition) {
     start(R"(
 event.load
@@ -342,15 +372,3 @@ event.end
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    // Listing the tests (done at build time) needs no display; running them does.
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--gtest_list_tests") {
-            ::testing::InitGoogleTest(&argc, argv);
-            return RUN_ALL_TESTS();
-        }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

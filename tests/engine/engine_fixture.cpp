@@ -1,0 +1,64 @@
+#include "engine_fixture.h"
+
+#include <QTimer>
+#include <string_view>
+
+#include "script/compiler.h"
+
+namespace vyr::test {
+
+void EngineTest::start(const std::string& source) {
+    stop();
+    host_ = std::make_unique<gui::QtHost>(std::vector<std::string>{"OrrelObjects", "test.vyr", "p1"});
+    std::string code, line, out;
+    std::size_t pos = 0;
+    while (pos <= source.size()) {
+        std::size_t end = source.find('\n', pos);
+        if (end == std::string::npos) end = source.size();
+        line = source.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t");
+        line.erase(0, first == std::string::npos ? line.size() : first);
+        ASSERT_EQ(compile_source_line(line, out), kCompiled) << line;
+        if (!out.empty()) code += out + "\n";
+    }
+    host_->engine.load_code(code);
+    host_->engine.fire_event("_initialize", true, 0, false);
+    host_->engine.fire_event("initialize", true, 0, false);
+    host_->create_main_window();
+    settle(60);  // the main window's first tick fires "load"
+}
+
+void EngineTest::stop() {
+    if (!host_) return;
+    if (!host_->engine.closing) {
+        host_->engine.cancel_close = false;
+        host_->shutdown_engine();
+    }
+    settle(20);
+    host_.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Shutting down asked the application to quit, which would also end the next modal
+    // loop at once: a loop of the application's own takes that request.
+    QObject guard;
+    QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+}
+
+std::string EngineTest::last_message() const {
+    static constexpr std::string_view kSep = "^\xA8~^~";
+    std::string_view r = host_->engine.last_error;
+    for (int field = 0; field < 2; ++field) {
+        const std::size_t at = r.find(kSep);
+        if (at == std::string_view::npos) return {};
+        r.remove_prefix(at + kSep.size());
+    }
+    return std::string(r.substr(0, r.find(kSep)));
+}
+
+void EngineTest::drag_to(QWidget* w, QPoint local) {
+    QMouseEvent ev(QEvent::MouseMove, local, w->mapToGlobal(local), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &ev);
+}
+
+}  // namespace vyr::test
