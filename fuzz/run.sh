@@ -11,6 +11,7 @@ for f in "$build"/fuzz/fuzz_*; do
   seeds=()
   [ -d "$here/seeds/$name" ] && seeds=("$here/seeds/$name")
   echo "== $name: $runs runs"
-  "$f" -runs="$runs" -max_len=4096 -timeout=60 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -4
+  mkdir -p "$build/fuzz-artifacts"
+  "$f" -runs="$runs" -max_len=4096 -timeout=60 -artifact_prefix="$build/fuzz-artifacts/" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -4
   rm -rf "$corpus"
 done
