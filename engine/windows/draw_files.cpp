@@ -38,10 +38,8 @@ R load_icon(Engine& e, Picture& pic, const QString& path) {
         return std::nullopt;
     }
     if (best.size() != QSize(w, h)) best = best.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (!pic.image.isNull()) {
-        QPainter p(&pic.image);
-        p.drawImage(arg_int(e, 1, 0), arg_int(e, 2, 0), best);
-    }
+    const QPoint at(arg_int(e, 1, 0), arg_int(e, 2, 0));
+    paint_on(pic.image, QRect(at, best.size()), [&](QPainter& p) { p.drawImage(at, best); });
     return int_to_text(best.width());
 }
 
@@ -70,10 +68,8 @@ R load_member(Engine& e, Picture& pic) {
     if (!grown(e, pic, static_cast<long long>(x) + loaded.width(), static_cast<long long>(y) + loaded.height()))
         return std::nullopt;
     pic.make_24();
-    if (!loaded.isNull() && !pic.image.isNull()) {
-        QPainter p(&pic.image);
-        p.drawImage(x, y, loaded);
-    }
+    if (!loaded.isNull())
+        paint_on(pic.image, QRect(QPoint(x, y), loaded.size()), [&](QPainter& p) { p.drawImage(x, y, loaded); });
     return std::to_string(loaded.width()) + "^^" + std::to_string(loaded.height());
 }
 

@@ -12,14 +12,18 @@ namespace {
 constexpr int kDefaultFontPixels = 16;  // a font description with height 0
 
 void write_text(Picture& pic, int x, int y, const QString& text, double angle = 0) {
-    if (pic.image.isNull()) return;
-    QPainter p(&pic.image);
-    p.setFont(pic.canvas.font);
-    p.setPen(to_qcolor(pic.canvas.font_colour));
-    p.setBrush(Qt::NoBrush);
-    p.translate(x, y);
-    if (angle != 0) p.rotate(-angle);  // escapement turns counter-clockwise
-    p.drawText(QPoint(0, QFontMetrics(pic.canvas.font).ascent()), text);
+    const QFontMetrics fm(pic.canvas.font);
+    // Turned text can reach anywhere; level text stays in its line.
+    const QRect area = angle != 0 ? pic.image.rect()
+                                  : QRect(x, y, fm.horizontalAdvance(text), fm.height()).adjusted(-4, -4, 4, 4);
+    paint_on(pic.image, area, [&](QPainter& p) {
+        p.setFont(pic.canvas.font);
+        p.setPen(to_qcolor(pic.canvas.font_colour));
+        p.setBrush(Qt::NoBrush);
+        p.translate(x, y);
+        if (angle != 0) p.rotate(-angle);  // escapement turns counter-clockwise
+        p.drawText(QPoint(0, fm.ascent()), text);
+    });
 }
 
 R plain_text(Engine& e, Picture& pic) {

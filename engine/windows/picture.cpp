@@ -75,6 +75,27 @@ bool Picture::set_bits(int b) {
     return true;
 }
 
+void paint_on(QImage& image, QRect area, const std::function<void(QPainter&)>& draw) {
+    if (image.isNull()) return;
+    if (image.format() != QImage::Format_BGR888) {
+        QPainter p(&image);
+        draw(p);
+        return;
+    }
+    area &= image.rect();
+    if (area.isEmpty()) return;
+    QImage sheet = image.copy(area).convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter p(&sheet);
+        p.translate(-area.topLeft());
+        draw(p);
+    }
+    sheet = sheet.convertToFormat(QImage::Format_BGR888);
+    const qsizetype bytes = qsizetype(area.width()) * 3;
+    for (int y = 0; y < area.height(); ++y)
+        std::copy_n(sheet.constScanLine(y), bytes, image.scanLine(area.top() + y) + qsizetype(area.left()) * 3);
+}
+
 QColor to_qcolor(quint32 c) { return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)); }
 
 quint32 from_qcolor(const QColor& c) {

@@ -5,7 +5,10 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QPainter>
+#include <QRect>
 #include <QString>
+#include <functional>
 
 #include "windows/pixels.h"
 
@@ -43,6 +46,10 @@ struct Picture {
     // Pixel operations leave full-colour pixels behind: the depth follows the storage.
     void synced() { bits = image.format() == QImage::Format_RGB32 ? 32 : 24; }
 };
+
+// Paints on part of a picture. Qt paints 24-bit pixels slowly, so such a picture is
+// painted through a 32-bit copy of `area` (the part the drawing can touch).
+void paint_on(QImage& image, QRect area, const std::function<void(QPainter&)>& draw);
 
 // 1, 4, 8, 15, 16, 24 or 32.
 bool is_picture_depth(int bits);

@@ -1,5 +1,6 @@
 // The "draw" family on memory images and window backgrounds, read back pixel by pixel.
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <utility>
@@ -104,6 +105,12 @@ const DrawCase kCases[] = {
     {"CopyFromANamelessSourceIsRefused",
      "draw.-1.size(3, 3)\ndraw.-1.copyfrom.nothing(0, 0)\n&w = draw.-1.width()",
      {{"w", "3"}}},
+    {"ExtremeNumbersDrawOnlyWhereThePictureIs",
+     "draw.-1.size(4, 4)\ndraw.-1.rect(-2147483647, -2147483647, 10, 10, 255, 2147483647)\n"
+     "draw.-1.ellipse(2147483000, 0, 600, 4, 255, 0, 50)\ndraw.-1.line(-2147483647, 1, -2147483000, 1, 100000, 255)\n"
+     "&p[0] = 2147483647\n&p[1] = 0\n&p[2] = -2147483647\n&p[3] = 3\ndraw.-1.polygon(0, 0, p, 65280, 3, 1000)\n"
+     "&w = draw.-1.width()\n&h = draw.-1.height()",
+     {{"w", "4"}, {"h", "4"}}},
     {"OneBitPictureKeepsOnlyBlackAndWhite",
      "draw.-1.rect(0, 0, 2, 1, 16777215)\ndraw.-1.setpixel(1, 0, 3355443)\ndraw.-1.pixelformat(1)\n"
      "&r = draw.-1.getpixel(0, 0, 1, 0)",
@@ -198,6 +205,48 @@ TEST_F(EngineTest, SavedPicturesLoadBack) {
     const QImage jpg(dir.filePath("g.jpg"));
     ASSERT_FALSE(jpg.isNull());
     EXPECT_TRUE(jpg.isGrayscale());
+}
+
+// A million-point poly-line one pixel wide: drawn in bounded time and memory, no crash.
+TEST_F(EngineTest, MillionPointPolygonIsDrawn) {
+    start("event.go\n  draw.-1.size(100, 100)\n  draw.-1.polygon(0, 0, zig, 255, 1)\n"
+          "  &p = draw.-1.getpixel(0, 0)\nevent.end\n");
+    int v = host_->engine.vars.find_or_create("zig");
+    for (std::int64_t k = 0; k < 1'000'000; ++k) {
+        host_->engine.vars.set_element(v, 2 * k, std::to_string(k % 2 == 0 ? 0 : 99));
+        host_->engine.vars.set_element(v, 2 * k + 1, std::to_string(k % 100));
+    }
+    host_->engine.fire_event("go", true, 0, false);
+    EXPECT_EQ(var("p"), "255");
+}
+
+// Picture files cut short or not pictures at all are reported, and nothing is drawn.
+TEST_F(EngineTest, DamagedPictureFilesAreReported) {
+    QTemporaryDir dir;
+    QImage im(64, 64, QImage::Format_RGB32);
+    im.fill(Qt::red);
+    for (const char* ext : {"bmp", "jpg"}) {
+        const QString full = dir.filePath(QString("full.") + ext);
+        ASSERT_TRUE(im.save(full));
+        QFile f(full);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray head = f.read(40);
+        QFile cut(dir.filePath(QString("cut.") + ext));
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write(head);
+    }
+    QFile junk(dir.filePath("junk.ico"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not an icon at all");
+    junk.close();
+    const std::string d = dir.path().toStdString();
+    for (const char* name : {"cut.bmp", "cut.jpg", "junk.ico"}) {
+        start("event.load\n  draw.-1.size(5, 5)\n  &r = draw.-1.load(\"" + d + "/" + name +
+              "\")\n  &w = draw.-1.width()\nevent.end\n");
+        EXPECT_EQ(last_message(), "Image cannot be read : " + d + "/" + name) << name;
+        EXPECT_EQ(var("r"), "") << name;
+        EXPECT_EQ(var("w"), "5") << name;
+    }
 }
 
 TEST_F(EngineTest, TextIsDrawnAndMeasured) {
