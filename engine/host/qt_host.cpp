@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "platform/desktop_windows.h"
 #include "platform/semaphores.h"
 #include "platform/text.h"
 #include "windows/host_window.h"
@@ -99,8 +100,9 @@ void QtHost::idle_pass() {
             continue;
         }
         int x = static_cast<int>(s.pos_x) / 100, y = static_cast<int>(s.pos_y) / 100;
-        if (s.window->x() != x || s.window->y() != y) s.window->move_to(x, y);
+        if (s.window->placed_at() != QPoint(x, y)) s.window->move_to(x, y);
     }
+    platform::flush_display();
     // A statement in a nested loop (a dialog, a message box) holds the queue until it
     // returns: look again now and then rather than spinning.
     if (engine.cur_line != -1) {

@@ -81,4 +81,16 @@ bool stack_below(std::uint32_t ours, std::uint32_t theirs) {
     return true;
 }
 
+bool move_top_level(std::uint32_t window, int x, int y) {
+    xcb_connection_t* c = connection();
+    if (!c || !window) return false;
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    return true;
+}
+
+void flush_display() {
+    if (xcb_connection_t* c = connection()) xcb_flush(c);
+}
+
 }  // namespace vyr::platform

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "host/qt_host.h"
+#include "platform/desktop_windows.h"
 #include "windows/motion.h"
 #include "windows/outline.h"
 #include "platform/text.h"
@@ -265,6 +266,11 @@ void HostWindow::closeEvent(QCloseEvent* e) {
 
 void HostWindow::move_to(int x, int y) {
     asked_pos_ = QPoint(x, y);
+    // Top-level windows go straight to the display; the toolkit learns the new place from
+    // the display's answer, as it does when a window manager moves a window.
+    if (isWindow() && windowHandle() && testAttribute(Qt::WA_WState_Created) &&
+        platform::move_top_level(static_cast<std::uint32_t>(native_id()), x, y))
+        return;
     move(x, y);
 }
 

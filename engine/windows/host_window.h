@@ -24,6 +24,8 @@ public:
     // Geometry changes the engine makes; any other change is the user's (or the window
     // manager's) and is reported as sizing or moving.
     void move_to(int x, int y);
+    // Where the engine last placed the window (or where the user or window manager put it).
+    QPoint placed_at() const { return asked_pos_; }
     void resize_to(int w, int h);
     void set_geometry(int x, int y, int w, int h);
     // The next geometry change comes from a state change the engine asked for.
