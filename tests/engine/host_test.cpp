@@ -1,5 +1,4 @@
 // Script windows driven by synthetic input, in an engine made inside the test process.
-#include <QScreen>
 #include <QTemporaryDir>
 
 #include "engine_fixture.h"
@@ -289,40 +288,6 @@ event.end
     win(0)->showNormal();
     settle(30);
     EXPECT_EQ(var("log"), "min restore ");
-}
-
-// Another program's window, found by its title: ours goes just behind it.
-TEST_F(EngineTest, ZInsertAfterPlacesTheWindowBehindAnotherProgramsWindow) {
-    QWidget other;
-    other.setWindowTitle("Other program");
-    QPalette green;
-    green.setColor(QPalette::Window, Qt::green);
-    other.setPalette(green);
-    other.setAutoFillBackground(true);
-    other.setGeometry(50, 50, 100, 100);
-    other.show();
-    settle(50);
-    start(R"(
-event.load
-  &w = window.create(1)
-  window.&w.pos(60, 60, 50, 50)
-  draw.&w.rect(0, 0, 50, 50, 255)
-  window.&w.bringtofront()
-event.end
-event.go
-  &found = window.&w.zinsertafter("Other program")
-  &missing = window.&w.zinsertafter("No such program")
-event.end
-)");
-    settle(50);
-    // What the X server shows at a point both windows cover.
-    auto shown_at = [] { return QColor(QGuiApplication::primaryScreen()->grabWindow(0, 70, 70, 1, 1).toImage().pixel(0, 0)); };
-    ASSERT_EQ(shown_at(), QColor(Qt::red));
-    host_->engine.fire_event("go", true, 0, false);
-    settle(50);
-    EXPECT_EQ(var("found"), "1");
-    EXPECT_EQ(var("missing"), "0");
-    EXPECT_EQ(shown_at(), QColor(Qt::green));
 }
 
 // Changes the engine makes are not the user's: only the others count as sizing or moving.

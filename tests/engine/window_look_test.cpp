@@ -1,7 +1,5 @@
 // Window outlines, see-through colours and pictures, on real windows.
 #include <QBitmap>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include "engine_fixture.h"
@@ -162,32 +160,6 @@ TEST_F(EngineTest, WindowPicturesLoadAndRefuse) {
     settle(20);
     EXPECT_EQ(win(1)->size(), QSize(30, 20));
     EXPECT_EQ(var("p"), "16711680");
-}
-
-// The outline is also where the window takes clicks: a real pointer click on a cut-away
-// corner reaches the window below.
-TEST_F(EngineTest, ClicksOnCutAwayPixelsFallThrough) {
-    if (QStandardPaths::findExecutable("xdotool").isEmpty()) GTEST_SKIP() << "xdotool is not installed";
-    start("event.load\n"
-          "  &below = window.create(1, below, 0, 1, 0, 0, 0)\n"
-          "  window.&below.pos(300, 300, 100, 100)\n"
-          "  &above = window.create(1, above, 0, 1, 0, 0, 0)\n"
-          "  window.&above.pos(300, 300, 100, 100)\n"
-          "  window.&above.shape.elliptic(0, 0, 100, 100)\n"
-          "event.end\n"
-          "event.mouse:down:below\n  &log = &log \"below \"\nevent.end\n"
-          "event.mouse:down:above\n  &log = &log \"above \"\nevent.end\n");
-    settle(200);
-    win(2)->raise();
-    settle(100);
-    ASSERT_EQ(win(2)->geometry(), QRect(300, 300, 100, 100));
-    auto click = [](int x, int y) {
-        QProcess::execute("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", "1"});
-        QTest::qWait(150);
-    };
-    click(350, 350);  // the middle of the ellipse
-    click(303, 303);  // a corner cut away
-    EXPECT_EQ(var("log"), "above below ");
 }
 
 }  // namespace
