@@ -173,8 +173,7 @@ R image_load(Engine& e, QtHost& h, int i) {
         return std::nullopt;
     }
     const std::string& name = e.args[0];
-    const std::size_t dot = name.rfind('.');
-    QString ext = dot == std::string::npos ? QString() : qt::to_qt(name.substr(dot)).toLower();
+    const std::string ext = draw::extension_of(name);
     ensure_background(s);
     if (ext != ".bmp" && ext != ".jpg") {
         e.report_script_error("Image must be .bmp or .jpg file.");

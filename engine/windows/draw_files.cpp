@@ -16,13 +16,6 @@ namespace {
 // A saved file that never becomes readable is given up on after this long.
 constexpr int kSaveWaitMs = 500;
 
-std::string extension_of(const std::string& name) {
-    std::size_t dot = name.rfind('.');
-    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return ext;
-}
-
 R load_icon(Engine& e, Picture& pic, const QString& path) {
     const int w = arg_int(e, 3, 32), h = arg_int(e, 4, 32);
     QImageReader reader(path, "ico");
@@ -44,6 +37,13 @@ R load_icon(Engine& e, Picture& pic, const QString& path) {
 }
 
 }  // namespace
+
+std::string extension_of(const std::string& name) {
+    std::size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
 
 R load_member(Engine& e, Picture& pic) {
     const std::string ext = extension_of(e.args[0]);

@@ -29,6 +29,8 @@ Target find_image(QtHost& h, const std::string& word);
 inline int arg_int(const Engine& e, int k, int def) { return eval_int(e.args[static_cast<std::size_t>(k)], def); }
 inline bool given(const Engine& e, int k) { return !e.args[static_cast<std::size_t>(k)].empty(); }
 QString script_file(const std::string& path);
+// The name's extension from its last dot, lower-cased (".bmp"); empty without a dot.
+std::string extension_of(const std::string& name);
 
 // Reports a size beyond what a picture may hold; false means nothing was changed.
 bool grown(Engine& e, Picture& p, long long w, long long h);

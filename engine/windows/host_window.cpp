@@ -103,13 +103,17 @@ void HostWindow::apply_mask() {
     QRegion shown = outline_;
     const Picture* bg = host_.windows[index_].background.get();
     if (colour_key_ && bg) {
-        QImage im = bg->image;
-        outline::Outline keyed;
-        keyed.max_polygons = keyed.max_points = std::numeric_limits<int>::max();
-        QRegion visible;
-        if (outline::add_runs(im, 0, 0, std::min(width(), im.width()), std::min(height(), im.height()), 0, 0,
-                              static_cast<int>(*colour_key_), keyed))
-            visible = outline::to_region(keyed);
+        const QSize area(std::min(width(), bg->image.width()), std::min(height(), bg->image.height()));
+        if (keyed_.image != bg->image.cacheKey() || keyed_.key != *colour_key_ || keyed_.size != area) {
+            keyed_ = {bg->image.cacheKey(), *colour_key_, area, QRegion()};
+            QImage im = bg->image;  // the scan may convert its own copy
+            outline::Outline keyed;
+            keyed.max_polygons = keyed.max_points = std::numeric_limits<int>::max();
+            if (outline::add_runs(im, 0, 0, area.width(), area.height(), 0, 0, static_cast<int>(*colour_key_),
+                                  keyed))
+                keyed_.visible = outline::to_region(keyed);
+        }
+        const QRegion& visible = keyed_.visible;
         shown = shown.isEmpty() ? visible : shown.intersected(visible);
         if (shown.isEmpty()) shown = QRegion(-1, -1, 1, 1);  // all see-through: nothing left to show
     }

@@ -74,6 +74,14 @@ private:
     bool state_change_ = false;
     QRegion outline_;  // empty: the whole rectangle
     std::optional<quint32> colour_key_;
+    // The visible part the colour key last left, kept while the background is unchanged:
+    // rebuilding it costs a scan of every pixel on each repaint.
+    struct KeyedRegion {
+        qint64 image = 0;
+        quint32 key = 0;
+        QSize size;
+        QRegion visible;
+    } keyed_;
     QElapsedTimer press_time_;
     QPoint press_pos_;  // window left/top at the press
     QPoint samples_[2];  // [0] older, [1] newer pointer positions

@@ -130,7 +130,7 @@ TEST_P(DrawTable, Runs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Draw, DrawTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(EngineTest, TranslucentRectangleKeepsTheEffectPercentages) {
     start("event.load\n  draw.-1.rect(0, 0, 10, 10, 0, 0, 50)\nevent.end\n");

@@ -111,7 +111,7 @@ TEST_P(AngleTable, Directions) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Motion, AngleTable, ::testing::ValuesIn(kAngles),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(MotionTest, MoveGoesBackwardsOrForwards) {
     start_moving(100, "  anim.&w.direction(0)\n  anim.&w.move(500)");

@@ -100,7 +100,7 @@ TEST_P(OutlineTable, Shapes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearance, OutlineTable, ::testing::ValuesIn(kOutlines),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(EngineTest, ShapeFromANamelessImageIsRefused) {
     start(with_window("  window.&w.shape.from.nothing(0, 0)"));
@@ -113,6 +113,21 @@ TEST_F(EngineTest, ColourKeyMakesThosePixelsSeeThrough) {
     EXPECT_EQ(var("r"), "1");
     EXPECT_FALSE(win(1)->mask().contains(QPoint(10, 10)));
     EXPECT_TRUE(win(1)->mask().contains(QPoint(50, 10)));
+}
+
+// The see-through part follows what is drawn after the key was set.
+TEST_F(EngineTest, ColourKeyFollowsLaterDrawing) {
+    start(with_window("  draw.&w.size(80, 60)\n  draw.&w.rect(0, 0, 40, 60, 255)\n  window.&w.transparency(255)\n"
+                      "event.end\nevent.go\n  draw.&w.rect(40, 0, 40, 30, 255)\n  draw.&w.rect(0, 0, 20, 20, 65280)\n"
+                      "  window.&w.repaint()"));
+    settle(40);
+    ASSERT_TRUE(win(1)->mask().contains(QPoint(50, 10)));
+    host_->engine.fire_event("go", true, 0, false);
+    settle(40);
+    EXPECT_FALSE(win(1)->mask().contains(QPoint(50, 10)));
+    EXPECT_TRUE(win(1)->mask().contains(QPoint(10, 10)));
+    EXPECT_FALSE(win(1)->mask().contains(QPoint(30, 30)));
+    EXPECT_TRUE(win(1)->mask().contains(QPoint(50, 40)));
 }
 
 TEST_F(EngineTest, AlphaClickThroughAndBack) {
