@@ -17,16 +17,8 @@ namespace {
 constexpr int kWindows = 50;
 
 std::string compiled(const std::string& source) {
-    std::string code, out;
-    std::size_t pos = 0;
-    while (pos <= source.size()) {
-        std::size_t end = source.find('\n', pos);
-        if (end == std::string::npos) end = source.size();
-        std::string line = source.substr(pos, end - pos);
-        pos = end + 1;
-        line.erase(0, line.find_first_not_of(" \t") == std::string::npos ? line.size() : line.find_first_not_of(" \t"));
-        if (vyr::compile_source_line(line, out) == vyr::kCompiled && !out.empty()) code += out + "\n";
-    }
+    std::string code;
+    vyr::compile_source_text(source, code);
     return code;
 }
 

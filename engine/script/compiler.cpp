@@ -438,6 +438,30 @@ int compile_source_line(std::string_view source, std::string& out) {
     return kCompiled;
 }
 
+std::vector<SourceLineError> compile_source_text(std::string_view text, std::string& code) {
+    std::vector<SourceLineError> errors;
+    std::string out;
+    std::size_t pos = 0;
+    for (int number = 1; pos <= text.size(); ++number) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        // Indentation with tabs is common in source files; the compiled form would
+        // otherwise keep a tab in front of the first name word.
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+        const int r = compile_source_line(line, out);
+        if (r != kCompiled) {
+            errors.push_back({number, r});
+        } else if (!out.empty()) {
+            code += out;
+            code += '\n';
+        }
+    }
+    return errors;
+}
+
 int compile_line(Engine& e, std::string_view array, std::int64_t index) {
     int pos = e.vars.find(array);
     if (pos < 0) return kNoSuchArray;

@@ -126,6 +126,25 @@ TEST(CompileLine, CompilesArrayElementInPlace) {
     EXPECT_EQ(e.vars.at(pos).elements[1], "f(\"x)");
 }
 
+// Whole sources: line ends of both kinds, indentation, blank and comment lines left out,
+// failures numbered by source line while the other lines still compile.
+TEST(CompileSource, LinesAreNumberedAndBlankOnesLeftOut) {
+    std::string code;
+    auto errors = compile_source_text("event.go\r\n\t  &x = 1\n\n// note\n  f(\"x)\r\nevent.end", code);
+    EXPECT_EQ(code, B("event[8E]go[8F][90]\n&x=s[8F]1[90]\nevent[8E]end[8F][90]\n"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].line, 5);
+    EXPECT_EQ(errors[0].code, kUnclosedQuote);
+
+    code.clear();
+    EXPECT_TRUE(compile_source_text("", code).empty());
+    EXPECT_TRUE(compile_source_text("\n\n", code).empty());
+    EXPECT_EQ(code, "");
+    auto last = compile_source_text("a\nb\nfor", code);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].line, 3);
+}
+
 TEST(CompileLine, HugeLineDoesNotHang) {
     std::string src = "&x = ";
     for (int i = 0; i < 60000; ++i) src += "&a+";

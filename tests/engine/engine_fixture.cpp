@@ -10,18 +10,9 @@ namespace vyr::test {
 void EngineTest::start(const std::string& source) {
     stop();
     host_ = std::make_unique<gui::QtHost>(std::vector<std::string>{"OrrelObjects", "test.vyr", "p1"});
-    std::string code, line, out;
-    std::size_t pos = 0;
-    while (pos <= source.size()) {
-        std::size_t end = source.find('\n', pos);
-        if (end == std::string::npos) end = source.size();
-        line = source.substr(pos, end - pos);
-        pos = end + 1;
-        const std::size_t first = line.find_first_not_of(" \t");
-        line.erase(0, first == std::string::npos ? line.size() : first);
-        ASSERT_EQ(compile_source_line(line, out), kCompiled) << line;
-        if (!out.empty()) code += out + "\n";
-    }
+    std::string code;
+    for (const auto& failure : compile_source_text(source, code))
+        ADD_FAILURE() << "line " << failure.line << ": " << compile_result_message(failure.code);
     host_->engine.load_code(code);
     host_->engine.fire_event("_initialize", true, 0, false);
     host_->engine.fire_event("initialize", true, 0, false);

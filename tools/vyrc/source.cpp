@@ -35,30 +35,8 @@ bool compile_sources(const std::vector<std::string>& files, std::string& compile
             errors.push_back({file, 0, "cannot read the file"});
             continue;
         }
-        std::size_t pos = 0;
-        int number = 0;
-        while (pos <= text.size()) {
-            std::size_t end = text.find('\n', pos);
-            if (end == std::string::npos) end = text.size();
-            std::string_view line(text.data() + pos, end - pos);
-            ++number;
-            pos = end + 1;
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            // Indentation with tabs is common in source files; the compiled form would
-            // otherwise keep a tab in front of the first name word.
-            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-                line.remove_prefix(1);
-            std::string out;
-            int r = vyr::compile_source_line(line, out);
-            if (r != vyr::kCompiled) {
-                errors.push_back({file, number, std::string(vyr::compile_result_message(r))});
-                continue;
-            }
-            if (out.empty()) continue;
-            compiled += out;
-            compiled += '\n';
-            if (end == text.size()) break;
-        }
+        for (const auto& failure : vyr::compile_source_text(text, compiled))
+            errors.push_back({file, failure.line, std::string(vyr::compile_result_message(failure.code))});
     }
     return errors.empty();
 }
