@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <system_error>
+#include <thread>
 
 namespace vyr {
 
@@ -267,10 +271,162 @@ void put_header(BitWriter& out, std::uint32_t length) {
     out.put_byte(static_cast<std::uint8_t>(length));
 }
 
+// A coded step of the parse: the symbol (a byte, or 253 + match length) in the low half and,
+// for a match, its distance code in the high half.
+using Token = std::uint32_t;
+
+// The entropy-coding half of compression: symbols through the adaptive code into the bits.
+class TokenCoder {
+public:
+    explicit TokenCoder(ByteSink& sink) : out_(sink) { code_.reset(); }
+
+    void header(std::uint32_t length) { put_header(out_, length); }
+    void code(std::span<const Token> tokens) {
+        for (const Token t : tokens) {
+            const unsigned symbol = t & 0xFFFFu;
+            encode_symbol(symbol);
+            if (symbol > 255) encode_position(t >> 16);
+        }
+    }
+    bool finish() { return out_.finish(); }
+
+private:
+    void encode_symbol(unsigned symbol);
+    void encode_position(unsigned d) {
+        const unsigned upper = d >> 6;
+        const unsigned len = kPosition.length[upper];
+        const unsigned code = kPosition.code[upper] >> (8 - len);
+        out_.put_bits((code << 6) | (d & 0x3F), len + 6);
+    }
+
+    BitWriter out_;
+    AdaptiveCode code_;
+};
+
+void TokenCoder::encode_symbol(unsigned symbol) {
+    // The code is the path from the root; collected from the leaf up, so the root's bit
+    // ends up most significant.
+    std::array<std::uint16_t, kMaxPath> path;
+    std::uint32_t bits = 0;
+    unsigned len = 0;
+    unsigned k = code_.parent[symbol + kNodes];
+    do {
+        path[len] = static_cast<std::uint16_t>(k);
+        bits |= (k & 1u) << len;
+        ++len;
+        k = code_.parent[k];
+    } while (k != kRoot);
+    out_.put_bits(bits, len);
+    code_.update_along<1>(symbol, path.data(), len);
+}
+
+// Carries the parser's tokens to the coder in blocks. For inputs large enough to pay for a
+// thread, the coder runs on one of its own, so that finding matches and coding them overlap;
+// the order of the tokens, and so the output, stays the same.
+class TokenPipe {
+public:
+    static constexpr std::uint64_t kThreadedFrom = std::uint64_t{1} << 18;
+
+    TokenPipe(TokenCoder& coder, bool threaded) : coder_(coder) {
+        if (!threaded) return;
+        try {
+            worker_ = std::thread([this] { work(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: code in the caller's thread.
+        }
+    }
+    ~TokenPipe() { stop(); }
+    TokenPipe(const TokenPipe&) = delete;
+    TokenPipe& operator=(const TokenPipe&) = delete;
+
+    void push(Token t) {
+        Block& b = blocks_[head_];
+        b.tokens[b.n++] = t;
+        if (b.n == kBlockTokens) hand_over();
+    }
+
+    // Codes what is left; returns once every token is coded. A failure of the coding thread
+    // is raised here, in the caller's.
+    void finish() {
+        if (blocks_[head_].n > 0) hand_over();
+        stop();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    static constexpr std::size_t kBlockTokens = std::size_t{1} << 13;
+    static constexpr unsigned kBlocks = 4;
+    struct Block {
+        std::array<Token, kBlockTokens> tokens;
+        std::size_t n = 0;
+    };
+
+    void hand_over() {
+        if (!worker_.joinable()) {
+            coder_.code(std::span(blocks_[head_].tokens.data(), blocks_[head_].n));
+            blocks_[head_].n = 0;
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        ++full_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return full_ < kBlocks; });
+        head_ = (tail_ + full_) % kBlocks;
+        blocks_[head_].n = 0;
+    }
+
+    // The coding thread: blocks in the order they were filled, until the pipe is closed.
+    void work() {
+        for (;;) {
+            unsigned at;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return full_ > 0 || closing_; });
+                if (full_ == 0) return;
+                at = tail_;
+            }
+            Block& b = blocks_[at];
+            if (!failure_) {
+                try {
+                    coder_.code(std::span(b.tokens.data(), b.n));
+                } catch (...) {
+                    failure_ = std::current_exception();  // the rest is only drained
+                }
+            }
+            std::lock_guard lock(mutex_);
+            tail_ = (tail_ + 1) % kBlocks;
+            --full_;
+            changed_.notify_all();
+        }
+    }
+
+    void stop() {
+        if (!worker_.joinable()) return;
+        {
+            std::lock_guard lock(mutex_);
+            closing_ = true;
+        }
+        changed_.notify_all();
+        worker_.join();
+    }
+
+    TokenCoder& coder_;
+    std::array<Block, kBlocks> blocks_;
+    unsigned head_ = 0;  // the block being filled
+    // Shared with the coding thread: blocks tail_ .. tail_ + full_ - 1 wait to be coded.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    unsigned tail_ = 0;
+    unsigned full_ = 0;
+    bool closing_ = false;
+    std::exception_ptr failure_;
+    std::thread worker_;
+};
+
 class Encoder {
 public:
     Encoder(ByteSource& source, std::uint64_t length, ByteSink& sink)
-        : source_(source), left_(length), out_(sink) {}
+        : source_(source), left_(length), coder_(sink), pipe_(coder_, length >= TokenPipe::kThreadedFrom) {}
 
     CodecStatus run();
 
@@ -302,16 +458,9 @@ private:
         return static_cast<std::uint32_t>(kid_[p][0]) |
                (static_cast<std::uint32_t>(kid_[p][1]) << 16);
     }
-    void encode_symbol(unsigned symbol);
     void store(unsigned s, int c) {
         text_[s] = static_cast<std::uint8_t>(c);
         if (s < kLook - 1) text_[s + kRing] = static_cast<std::uint8_t>(c);
-    }
-    void encode_position(unsigned d) {
-        const unsigned upper = d >> 6;
-        const unsigned len = kPosition.length[upper];
-        const unsigned code = kPosition.code[upper] >> (8 - len);
-        out_.put_bits((code << 6) | (d & 0x3F), len + 6);
     }
 
     ByteSource& source_;
@@ -320,8 +469,8 @@ private:
     std::array<std::uint8_t, kChunk> in_{};
     std::size_t in_pos_ = 0;
     std::size_t in_end_ = 0;
-    BitWriter out_;
-    AdaptiveCode code_;
+    TokenCoder coder_;
+    TokenPipe pipe_;
 
     // Ring buffer; the first kLook - 1 bytes are repeated after its end so that string
     // comparisons can run past the last position. Padding after that lets the match finder
@@ -504,26 +653,8 @@ void Encoder::remove_linked(unsigned p) {
     dad_[p] = static_cast<std::uint16_t>(kNil);
 }
 
-void Encoder::encode_symbol(unsigned symbol) {
-    // The code is the path from the root; collected from the leaf up, so the root's bit
-    // ends up most significant.
-    std::array<std::uint16_t, kMaxPath> path;
-    std::uint32_t bits = 0;
-    unsigned len = 0;
-    unsigned k = code_.parent[symbol + kNodes];
-    do {
-        path[len] = static_cast<std::uint16_t>(k);
-        bits |= (k & 1u) << len;
-        ++len;
-        k = code_.parent[k];
-    } while (k != kRoot);
-    out_.put_bits(bits, len);
-    code_.update_along<1>(symbol, path.data(), len);
-}
-
 CodecStatus Encoder::run() {
-    put_header(out_, static_cast<std::uint32_t>(left_));
-    code_.reset();
+    coder_.header(static_cast<std::uint32_t>(left_));
     for (auto& k : kid_) k = {static_cast<std::uint16_t>(kNil), static_cast<std::uint16_t>(kNil)};
     std::fill(dad_.begin(), dad_.end(), static_cast<std::uint16_t>(kNil));
     // Only the dictionary part starts as spaces; the lookahead and the repeated tail start
@@ -546,10 +677,9 @@ CodecStatus Encoder::run() {
         if (match_len_ > len) match_len_ = len;
         if (match_len_ <= kThreshold) {
             match_len_ = 1;
-            encode_symbol(text_[r]);
+            pipe_.push(text_[r]);
         } else {
-            encode_symbol(255 - kThreshold + match_len_);
-            encode_position(match_pos_);
+            pipe_.push((255 - kThreshold + match_len_) | match_pos_ << 16);
         }
         const unsigned last = match_len_;
         unsigned i = 0;
@@ -600,7 +730,8 @@ CodecStatus Encoder::run() {
         }
     } while (len > 0);
 
-    const bool written = out_.finish();
+    pipe_.finish();
+    const bool written = coder_.finish();
     if (source_.failed()) return CodecStatus::ReadError;
     if (source_short_) return CodecStatus::SourceShort;
     return written ? CodecStatus::Ok : CodecStatus::WriteError;

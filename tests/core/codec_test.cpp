@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,42 @@ TEST(CodecStreams, IostreamAdaptersCarryTheSameBytes) {
     ASSERT_EQ(vyr::compress_stream(source, input.size(), sink), vyr::CodecStatus::Ok);
     const std::string packed = out.str();
     EXPECT_TRUE(Bytes(packed.begin(), packed.end()) == compress(input));
+}
+
+// A sink that takes `room` bytes and then refuses (or throws, as a full memory would).
+class ShortSink final : public vyr::ByteSink {
+public:
+    ShortSink(std::size_t room, bool throws) : room_(room), throws_(throws) {}
+    bool write(std::span<const std::uint8_t> bytes) override {
+        if (bytes.size() > room_) {
+            if (throws_) throw std::runtime_error("sink full");
+            return false;
+        }
+        room_ -= bytes.size();
+        return true;
+    }
+
+private:
+    std::size_t room_;
+    bool throws_;
+};
+
+// Large inputs are coded while the matches are still being found; a sink that fails part way
+// must still end the call with the failure, whichever side notices it.
+TEST(CodecStreams, SinkFailingPartWayIsReported) {
+    for (const std::size_t size : {std::size_t{100000}, std::size_t{1} << 19}) {
+        const Bytes input = text_like(size, 14);
+        for (const std::size_t room : {std::size_t{0}, std::size_t{5}, std::size_t{20000}}) {
+            vyr::MemorySource refusing_in(input);
+            ShortSink refusing(room, false);
+            EXPECT_EQ(vyr::compress_stream(refusing_in, input.size(), refusing), vyr::CodecStatus::WriteError)
+                << size << " " << room;
+            vyr::MemorySource throwing_in(input);
+            ShortSink throwing(room, true);
+            EXPECT_THROW(vyr::compress_stream(throwing_in, input.size(), throwing), std::runtime_error)
+                << size << " " << room;
+        }
+    }
 }
 
 TEST(CodecStreams, SourceEndingBeforeTheAnnouncedLengthIsAnError) {
