@@ -249,6 +249,30 @@ TEST_F(EngineTest, DamagedPictureFilesAreReported) {
     }
 }
 
+// A stored icon is scaled to the size asked for (32 by default) and drawn at the point given.
+TEST_F(EngineTest, IconIsScaledToTheAskedSize) {
+    QTemporaryDir dir;
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(QColor(255, 0, 0));
+    const QString path = dir.filePath("red.ico");
+    ASSERT_TRUE(icon.save(path, "ico"));
+    const std::string p = path.toStdString();
+    start("event.load\n  draw.-1.size(60, 60)\n"
+          "  &a = draw.-1.load(\"" + p + "\", 4, 4)\n"
+          "  &a_in = draw.-1.getpixel(35, 35)\n  &a_out = draw.-1.getpixel(37, 37)\n"
+          "  &b = draw.-1.load(\"" + p + "\", 40, 40, 8, 8)\n"
+          "  &b_in = draw.-1.getpixel(47, 47)\n  &b_out = draw.-1.getpixel(49, 49)\n"
+          "  &w = draw.-1.width()\nevent.end\n");
+    EXPECT_EQ(last_message(), "");
+    EXPECT_EQ(var("a"), "32");
+    EXPECT_EQ(var("a_in"), "255");
+    EXPECT_NE(var("a_out"), "255");
+    EXPECT_EQ(var("b"), "8");
+    EXPECT_EQ(var("b_in"), "255");
+    EXPECT_NE(var("b_out"), "255");
+    EXPECT_EQ(var("w"), "60");
+}
+
 TEST_F(EngineTest, TextIsDrawnAndMeasured) {
     start("event.load\n"
           "  draw.-1.size(80, 30)\n"
