@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     e.call_depth_limit = 400;
     e.load_code(text);
     vyr::HeadlessOptions opt;
-    // A runaway loop still reaches the clock check a few times; a longer run only repeats
-    // the same statements, and would cut the fuzzer's speed tenfold.
-    opt.max_ms = 40;
+    // A runaway loop still meets the clock check (every 1,024 statements) and is stopped; a
+    // longer run only repeats the same statements, at a fraction of the inputs per second.
+    opt.max_ms = 10;
     opt.events = {"go", "error"};
     vyr::run_headless(e, opt);
     std::string line(text.substr(0, text.find('\n')));
