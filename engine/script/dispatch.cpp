@@ -162,6 +162,11 @@ void Engine::report_script_error(std::string_view message) {
     record.append(line_view).append(kSep);
     last_error = record;
     host().on_error(ErrorRecord{place, cur_line, message, statement, line_view, record});
+    struct Sharing {
+        int& depth;
+        explicit Sharing(int& d) : depth(d) { ++depth; }
+        ~Sharing() { --depth; }
+    } sharing(budget_shared_);
     fire_event("error", true, 0, false);
 }
 

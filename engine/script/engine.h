@@ -181,6 +181,10 @@ private:
     // Bytes one line may scan while it is expanded, over all its re-evaluations: a value
     // that holds element marks is expanded again and must not keep a line going forever.
     std::size_t scan_budget_ = 0;
+    // Above 0 while "error" handlers run for a failing line: they spend what is left of that
+    // line's budget, or a line that fails at every expansion would have them do their own
+    // bounded work over again for each failure.
+    int budget_shared_ = 0;
 
 public:
     std::size_t line_work_limit = limits::kLineWork;  // an expanded line stays below this

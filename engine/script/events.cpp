@@ -45,7 +45,7 @@ int Engine::run_handlers(const FireInfo& info, std::string_view full_name, int w
         repeat_line = saved_repeat;
         call_start = saved_start;
         call_end = saved_end;
-        scan_budget_ = saved_budget;
+        if (budget_shared_ == 0) scan_budget_ = saved_budget;
     }
     return 1;
 }
@@ -96,7 +96,7 @@ void Engine::run_event() {
         try {
             const CodeLine& line = code_[static_cast<std::size_t>(cur_line)];
             repeat_line = false;
-            scan_budget_ = scan_budget_per_line;
+            if (budget_shared_ == 0) scan_budget_ = scan_budget_per_line;
             if (line.plain) {
                 // Nothing to expand: split the stored text itself. A call it makes keeps
                 // no caller text (the call is the whole statement).

@@ -75,6 +75,35 @@ TEST(EngineTrace, OutcomesOfFiredEvents) {
     EXPECT_EQ(host.events, want);
 }
 
+// A value that closes the condition it is expanded in and names itself again makes every
+// expansion of a line fail: the line reports an error at each step until its budget runs out,
+// and each report after the first fires "error" again. The handlers run on what is left of
+// that line's budget; with budgets of their own, each of their lines would redo the same
+// bounded work for every failure of the line (the squared count of expansions).
+TEST(EngineLimits, ErrorHandlersSpendTheFailingLinesBudget) {
+    struct CountingHost : HostServices {
+        long errors = 0;
+        std::string last;
+        void on_error(const ErrorRecord& r) override {
+            ++errors;
+            last = r.message;
+        }
+    } host;
+    Engine e(&host);
+    e.scan_budget_per_line = 4096;
+    e.load_code(compile({"event.go", "&r = ?(&n == 1)", "&after = yes", "event.end", "event.error",
+                         "var.inc(handled)", "&e = ?(&n == 1)", "event.end"}));
+    e.vars.set_element(e.vars.find_or_create("n"), 0, "\x0F\x0E\x10\x0E&n\x0F");
+    e.fire_event("go", false, 0, false);
+    EXPECT_FALSE(e.get_variable("after").has_value());
+    EXPECT_EQ(host.last, "The line expands without end: a value holds element marks.");
+    // One line's budget pays for both the line's steps and the handlers' (a few hundred of
+    // each); separate budgets made it the product.
+    EXPECT_LT(host.errors, 5000);
+    EXPECT_GT(host.errors, 10);
+    EXPECT_GT(std::stoi(e.get_variable("handled").value_or("0")), 1);
+}
+
 TEST(EngineLimits, TooManyHandlersAreNotRegistered) {
     std::string code;
     std::string out;
