@@ -48,8 +48,14 @@ void type_and_enter(QWidget* dialog, const QString& text) {
     ASSERT_NE(edit, nullptr);
     // Typing happens in the focused box of the active dialog: the dialog then follows the
     // text rather than what the list had selected.
-    dialog->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(dialog, 5000));
+    // A loaded X server can drop the first request: ask again before giving up.
+    bool active = false;
+    for (int attempt = 0; attempt < 4 && !active; ++attempt) {
+        dialog->raise();
+        dialog->activateWindow();
+        active = QTest::qWaitForWindowActive(dialog, 5000);
+    }
+    EXPECT_TRUE(active);
     edit->setFocus();
     edit->clear();
     QTest::keyClicks(edit, text);
