@@ -93,9 +93,9 @@ void install_core_families(Engine& e) {
     install_disk_family(e);
 }
 
-ResultText Engine::dispatch_statement() {
+ResultText Engine::dispatch_statement(Family family) {
     if (closing) return std::nullopt;
-    Family f = family_of(header[0]);
+    Family f = family != Family::Count ? family : family_of(header[0]);
     if (f != Family::Count) {
         if (FamilyHandler h = families_[static_cast<std::size_t>(f)]) return h(*this);
     }

@@ -25,6 +25,9 @@ struct CodeLine {
     std::string text;    // the statement
     std::string target;  // variable receiving the line's value, or empty
     bool plain = false;  // no embedded elements: runs without being expanded
+    // The family of the first word when no expansion can change it, else Family::Count
+    // (looked up each time the line runs).
+    Family family = Family::Count;
 };
 
 // How a line takes part in the forward scans of the block statements.
@@ -76,9 +79,10 @@ public:
     void set_family(Family f, FamilyHandler h) { families_[static_cast<std::size_t>(f)] = h; }
 
     // ---- statements ----
-    ResultText evaluate_line(std::string& text, bool execute);
-    ResultText split_statement(std::string_view text);
-    ResultText dispatch_statement();
+    // `family`, when known, is the family of the statement's first word.
+    ResultText evaluate_line(std::string& text, bool execute, Family family = Family::Count);
+    ResultText split_statement(std::string_view text, Family family = Family::Count);
+    ResultText dispatch_statement(Family family = Family::Count);
     ResultText call_user_command();
     void report_script_error(std::string_view message);
     bool eval_condition(std::string_view text);

@@ -103,11 +103,11 @@ void Engine::run_event() {
                 work.clear();
                 call_start = -1;
                 call_end = static_cast<long>(line.text.size()) - 1;
-                value = split_statement(line.text);
+                value = split_statement(line.text, line.family);
                 abort_line = false;
             } else {
                 work.assign(line.text);
-                value = evaluate_line(work, true);
+                value = evaluate_line(work, true, line.family);
                 abort_line = false;
             }
             while (repeat_line) {

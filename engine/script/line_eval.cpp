@@ -50,7 +50,7 @@ void splice(std::string& t, std::size_t at, std::size_t len, std::string_view v)
 
 }  // namespace
 
-ResultText Engine::evaluate_line(std::string& text, bool execute) {
+ResultText Engine::evaluate_line(std::string& text, bool execute, Family family) {
     // Everything left of `pos` holds no 0x0F, so the innermost element is always the last
     // 0x0E before the next 0x0F: one pass over the line instead of a rescan per element.
     OpenStack opens;
@@ -128,12 +128,12 @@ ResultText Engine::evaluate_line(std::string& text, bool execute) {
     call_end = -1;
     if (execute) {
         call_end = static_cast<long>(text.size()) - 1;
-        return split_statement(text);
+        return split_statement(text, family);
     }
     return text;
 }
 
-ResultText Engine::split_statement(std::string_view text) {
+ResultText Engine::split_statement(std::string_view text, Family family) {
     const std::size_t n = text.size();
     std::size_t p = 0;
     int w = 0;
@@ -187,7 +187,7 @@ ResultText Engine::split_statement(std::string_view text) {
         header = std::move(saved_header);
         args = std::move(saved_args);
     }
-    return dispatch_statement();
+    return dispatch_statement(family);
 }
 
 }  // namespace vyr
