@@ -98,10 +98,11 @@ void Engine::load_code(std::string_view text) {
                    cl.text.find(code::kElemClose) == std::string::npos;
         // Expansion splices at and after an element's 0x0E, so a first word that ends
         // before any element is the word the statement will have.
-        std::size_t word_end = cl.text.find_first_of(
-            std::string_view("\x8E\x8F\x0E\x0F", 4));
-        if (word_end != std::string::npos && cl.text[word_end] != code::kElemOpen &&
-            cl.text[word_end] != code::kElemClose)
+        constexpr char kWordEnds[] = {code::kWordSep, code::kArgOpen, code::kElemOpen,
+                                      code::kElemClose};
+        std::size_t word_end = cl.text.find_first_of(kWordEnds, 0, sizeof kWordEnds);
+        if (word_end != std::string::npos &&
+            (cl.text[word_end] == code::kWordSep || cl.text[word_end] == code::kArgOpen))
             cl.family = family_of(std::string_view(cl.text).substr(0, word_end));
         code_.push_back(std::move(cl));
     }
