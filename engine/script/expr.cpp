@@ -151,29 +151,36 @@ bool plain_number(std::string_view s, std::int32_t& out) {
         if (!is_digit(c)) return false;
         v = v * 10 + (c - '0');
     }
-    if (v > (1 << 24)) return false;  // not exact in single precision
     out = v;
     return true;
 }
 
 inline bool is_compare_code(char c) { return c >= code::kNotEqual && c <= code::kGreaterEqual; }
 
+// A number written alone (an optional sign and digits) is read exactly: its 64-bit value,
+// wrapping like a machine word, cut to the low 32 bits. Only arithmetic rounds to single
+// precision, so a window id or a code read back from a variable keeps every bit.
+bool plain_integer(std::string_view text, std::int32_t& out) {
+    std::size_t i = 0;
+    const bool negative = text[0] == '-';
+    if (negative || text[0] == '+') i = 1;
+    if (i == text.size()) return false;
+    std::uint64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (!is_digit(text[i])) return false;
+        v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    if (negative) v = ~v + 1;
+    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+    return true;
+}
+
 }  // namespace
 
 std::int32_t eval_int(std::string_view text, std::int32_t def) {
     if (text.empty()) return def;
-    // The common case, a plain non-negative number, needs no token list.
-    if (text.size() <= 9) {
-        std::int32_t v = 0;
-        bool plain = true;
-        for (char c : text) {
-            if (!is_digit(c)) { plain = false; break; }
-            v = v * 10 + (c - '0');
-        }
-        // Above 2^24 a single-precision value loses low bits: take the general path.
-        if (plain && v <= (1 << 24)) return v;
-    }
     std::int32_t out = def;
+    if (plain_integer(text, out)) return out;
     if (!eval_expr(text, def, out)) return def;
     return out;
 }

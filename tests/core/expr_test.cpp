@@ -141,10 +141,18 @@ TEST(ConditionChecked, ReportsProblems) {
 
 }  // namespace
 
-TEST(EvalIntPrecision, PlainNumbersAboveTwoToThe24LoseLowBits) {
+TEST(EvalIntPrecision, PlainNumbersAreExactAndArithmeticRounds) {
     EXPECT_EQ(eval_int("16777216", 0), 16777216);
-    EXPECT_EQ(eval_int("16777217", 0), 16777216);
-    EXPECT_EQ(eval_int("123456789", 0), 123456792);
+    EXPECT_EQ(eval_int("16777217", 0), 16777217);
+    EXPECT_EQ(eval_int("123456789", 0), 123456789);
+    EXPECT_EQ(eval_int("4294967295", 0), -1);
+    EXPECT_EQ(eval_int("-2147483645", 0), -2147483645);
+    EXPECT_EQ(eval_int("+7", 0), 7);
+    EXPECT_EQ(eval_int("-", 9), 0);  // a lone sign is no plain number: an empty operand
+    EXPECT_EQ(eval_int("16777217+0", 0), 16777216);
+    EXPECT_EQ(eval_int("16777217 ", 0), 16777216);  // a blank makes it an expression
     // Comparisons read their operands the same way.
-    EXPECT_EQ(eval_clause("16777217\x04" "16777216"), 1);
+    EXPECT_EQ(eval_clause("16777217\x04" "16777216"), 0);
+    EXPECT_EQ(eval_clause("16777217\x04" "16777217"), 1);
+    EXPECT_EQ(eval_clause("16777217+0\x04" "16777216"), 1);
 }

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"abs_empty", "abs", {""}, "0"},
         Row{"abs_text", "abs", {"abc"}, "0"},
         Row{"abs_large_negative", "abs", {"-2000000000"}, "2000000000"},
-        Row{"abs_single_precision_wraps", "abs", {"-2147483647"}, "-2147483648"},
+        Row{"abs_of_minus_int_max_is_exact", "abs", {"-2147483647"}, "2147483647"},
         Row{"abs_smallest_wraps", "abs", {"-2147483648"}, "-2147483648"},
         Row{"not_0", "not", {"0"}, "1"},
         Row{"not_first_char", "not", {"05"}, "1"},

@@ -55,9 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"sub_negative_length_is_0", "sub", {"hello", "1", "-2"}, ""},
         Row{"sub_huge_length", "sub", {"hello", "2", "2000000000"}, "llo"},
         Row{"sub_huge_start", "sub", {"hello", "2000000000"}, kNone},
-        // numbers pass through single precision: 2147483647 reads as -2147483648
-        Row{"sub_length_beyond_precision", "sub", {"hello", "2", "2147483647"}, ""},
-        Row{"sub_start_beyond_precision", "sub", {"hello", "2147483647"}, "h"},
+        // a number alone is read exactly, also above 2^24; arithmetic rounds it
+        Row{"sub_length_int_max", "sub", {"hello", "2", "2147483647"}, "llo"},
+        Row{"sub_start_int_max", "sub", {"hello", "2147483647"}, kNone},
+        Row{"sub_start_rounded_by_arithmetic", "sub", {"hello", "2147483647+0"}, "h"},
         Row{"sub_empty_text", "sub", {"", "0"}, ""},
         Row{"sub_expression_args", "sub", {"abcdef", "1+1", "2*2"}, "cdef"},
         Row{"sub_high_bytes", "sub", {"a\xE9\xFF" "b", "1", "2"}, "\xE9\xFF"},
