@@ -3,9 +3,10 @@
 set -euo pipefail
 PKGS=(
   cmake ninja-build g++ clang make pkg-config
-  qt6-base-dev libgl-dev libxcb1-dev
+  qt6-base-dev libgl-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev
   googletest libgtest-dev libbenchmark-dev
-  xvfb xauth x11-apps xdotool fonts-wqy-zenhei fonts-liberation
+  xvfb xauth x11-apps x11-utils xdotool openbox fonts-wqy-zenhei fonts-liberation
+  socat
   tcl hyperfine
 )
 missing=()

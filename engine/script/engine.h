@@ -16,6 +16,7 @@
 #include "script/host.h"
 #include "script/limits.h"
 #include "script/result.h"
+#include "script/subsystems.h"
 #include "time/time_state.h"
 #include "values/variable_store.h"
 
@@ -196,6 +197,10 @@ public:
     // Depth at which a call is refused; lowered only by harnesses that need the bound sooner.
     int call_depth_limit = limits::kCallDepthRefused;
     std::size_t steps_ = 0;
+
+    // State of the families outside the core; declared last so it goes first, while the
+    // rest of the engine is still there.
+    Subsystems subsystems;
 };
 
 }  // namespace vyr
