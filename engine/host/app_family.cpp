@@ -70,8 +70,9 @@ R app_family(Engine& e) {
     }
     if (w == "title") {
         if (a0.empty()) return h.app_title;
+        // Kept by the engine, not given to the toolkit as the display name: that would be
+        // added to every window's title, and other programs find windows by exact title.
         h.app_title = a0;
-        QApplication::setApplicationDisplayName(qt::to_qt(a0));
         return std::nullopt;
     }
     if (w == "filename") return h.script_path_lower;
@@ -117,12 +118,14 @@ R app_family(Engine& e) {
 void install_window_family(QtHost& h);
 void install_draw_family(QtHost& h);
 void install_anim_family(QtHost& h);
+void install_extern_family(QtHost& h);
 
 void install_gui_families(QtHost& h) {
     h.engine.set_family(Family::App, app_family);
     install_window_family(h);
     install_draw_family(h);
     install_anim_family(h);
+    install_extern_family(h);
 }
 
 }  // namespace vyr::gui

@@ -9,6 +9,7 @@
 #include "platform/desktop_windows.h"
 #include "platform/semaphores.h"
 #include "platform/text.h"
+#include "system/engine_mailbox.h"
 #include "windows/host_window.h"
 
 namespace vyr::gui {
@@ -24,6 +25,8 @@ QtHost::QtHost(std::vector<std::string> args) : engine(this), command_line(std::
     idle_timer_.setSingleShot(true);
     connect(&idle_timer_, &QTimer::timeout, this, [this] { idle_pass(); });
     install_gui_families(*this);
+    // Other engines may post to this one before its script ever names them.
+    engine.subsystems.get<system::EngineMailbox>().attach(*this);
 }
 
 QtHost::~QtHost() {
@@ -128,6 +131,15 @@ void QtHost::shutdown_engine() {
     engine.fire_event("unload", true, 0, true);
     engine.fire_event("terminate", true, 0, true);
     if (engine.cancel_close) return;
+    close_everything();
+}
+
+void QtHost::end_task() {
+    if (engine.closing) return;
+    close_everything();
+}
+
+void QtHost::close_everything() {
     shutdown_done = true;
     engine.closing = true;
     QGuiApplication::restoreOverrideCursor();
@@ -138,6 +150,7 @@ void QtHost::shutdown_engine() {
 }
 
 void QtHost::create_main_window() {
+    engine.subsystems.get<system::EngineMailbox>().received = {};
     WindowSlot& main = windows[0];
     main.window = new HostWindow(*this, 0);
     main.movable = true;

@@ -54,6 +54,9 @@ public:
     // Fires an event on behalf of a window and lets the idle step follow up.
     int fire(std::string_view name, int window, bool suffix = true, bool sync = false);
     void shutdown_engine();
+    // Ends the engine at another engine's request: its windows go and the loop ends, with
+    // the clean-up after the loop but none of the script's closing events.
+    void end_task();
     // Window 0, as start-up makes it after "initialize"; its first tick fires "load".
     void create_main_window();
     // Index of the new window, or -1 when slots 1 to 254 are taken.
@@ -64,6 +67,7 @@ public:
 
 private:
     void idle_pass();
+    void close_everything();
     QTimer idle_timer_;
     std::FILE* trace_ = nullptr;
 };

@@ -12,6 +12,7 @@
 
 #include "host/qt_host.h"
 #include "platform/desktop_windows.h"
+#include "platform/engine_messages.h"
 #include "windows/motion.h"
 #include "windows/outline.h"
 #include "platform/text.h"
@@ -22,6 +23,7 @@ namespace {
 
 // A press must be held this long before the window follows the pointer.
 constexpr int kDragDelayMs = 180;
+constexpr int kEscapeCode = 27;
 
 }  // namespace
 
@@ -49,6 +51,14 @@ HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
         // The main window's first engine-timer tick fires "load".
         QTimer::singleShot(10, this, [this] { first_tick(); });
     }
+}
+
+bool HostWindow::event(QEvent* e) {
+    // Other engines learn from a mark on the window that it speaks their protocol; the
+    // window system's window is made again when flags change, and loses the mark.
+    if (e->type() == QEvent::WinIdChange && internalWinId())
+        platform::mark_engine_window(static_cast<platform::WindowId>(internalWinId()));
+    return QWidget::event(e);
 }
 
 void HostWindow::fire(const char* name, bool suffix) { host_.fire(name, index_, suffix); }
@@ -215,12 +225,22 @@ void HostWindow::wheelEvent(QWheelEvent* e) {
 }
 
 void HostWindow::keyPressEvent(QKeyEvent* e) {
+    key_down(script_key_code(e->key(), e->text()));
+    if (!host_.windows.occupied(index_) || host_.windows[index_].window != this) return;
+    if (!e->text().isEmpty() && e->text()[0].isPrint()) key_press(qt::from_qt(e->text()));
+}
+
+void HostWindow::keyReleaseEvent(QKeyEvent* e) {
+    if (e->isAutoRepeat()) return;
+    key_up();
+}
+
+void HostWindow::key_down(int code) {
     WindowSlot& s = host_.windows[index_];
-    if (e->key() == Qt::Key_Escape && s.escape_closes) {
+    if (code == kEscapeCode && s.escape_closes) {
         close_by_gesture();
         return;
     }
-    int code = script_key_code(e->key(), e->text());
     if (!(held_ && code == held_key_)) {
         s.last_key = code;
         held_key_ = code;
@@ -228,15 +248,14 @@ void HostWindow::keyPressEvent(QKeyEvent* e) {
         held_ = true;
         fire("keyboard:down");
     }
-    if (!host_.windows.occupied(index_)) return;
-    if (!e->text().isEmpty() && e->text()[0].isPrint()) {
-        s.last_char = qt::from_qt(e->text());
-        fire("keyboard:press");
-    }
 }
 
-void HostWindow::keyReleaseEvent(QKeyEvent* e) {
-    if (e->isAutoRepeat()) return;
+void HostWindow::key_press(const std::string& typed) {
+    host_.windows[index_].last_char = typed;
+    fire("keyboard:press");
+}
+
+void HostWindow::key_up() {
     held_ = false;
     host_.windows[index_].last_char.clear();
     fire("keyboard:up");

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <optional>
+#include <string>
 
 namespace vyr::gui {
 
@@ -41,8 +42,14 @@ public:
     void close_from_engine();
     // Closing by Escape or a right click.
     void close_by_gesture();
+    // Keys as the window hears them, from the keyboard or from another program's key
+    // messages: a key code of the original platform, a typed character, a release.
+    void key_down(int code);
+    void key_press(const std::string& typed);
+    void key_up();
 
 protected:
+    bool event(QEvent*) override;
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
     void mouseMoveEvent(QMouseEvent*) override;
