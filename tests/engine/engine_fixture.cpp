@@ -7,26 +7,43 @@
 
 namespace vyr::test {
 
-void EngineTest::start(const std::string& source) {
-    stop();
-    host_ = std::make_unique<gui::QtHost>(std::vector<std::string>{"OrrelObjects", "test.vyr", "p1"});
+std::unique_ptr<gui::QtHost> EngineTest::make_host(const std::string& source) {
+    auto h = std::make_unique<gui::QtHost>(std::vector<std::string>{"OrrelObjects", "test.vyr", "p1"});
     std::string code;
     for (const auto& failure : compile_source_text(source, code))
         ADD_FAILURE() << "line " << failure.line << ": " << compile_result_message(failure.code);
-    host_->engine.load_code(code);
-    host_->engine.fire_event("_initialize", true, 0, false);
-    host_->engine.fire_event("initialize", true, 0, false);
-    host_->create_main_window();
+    h->engine.load_code(code);
+    h->engine.fire_event("_initialize", true, 0, false);
+    h->engine.fire_event("initialize", true, 0, false);
+    h->create_main_window();
+    return h;
+}
+
+void EngineTest::start(const std::string& source) {
+    stop();
+    host_ = make_host(source);
     settle(60);  // the main window's first tick fires "load"
 }
 
-void EngineTest::stop() {
-    if (!host_) return;
-    if (!host_->engine.closing) {
-        host_->engine.cancel_close = false;
-        host_->shutdown_engine();
+gui::QtHost& EngineTest::start_other(const std::string& source) {
+    others_.push_back(make_host(source));
+    settle(60);
+    return *others_.back();
+}
+
+void EngineTest::stop_host(gui::QtHost& h) {
+    if (!h.engine.closing) {
+        h.engine.cancel_close = false;
+        h.shutdown_engine();
     }
+}
+
+void EngineTest::stop() {
+    if (!host_ && others_.empty()) return;
+    for (auto& o : others_) stop_host(*o);
+    if (host_) stop_host(*host_);
     settle(20);
+    others_.clear();
     host_.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Shutting down asked the application to quit, which would also end the next modal
@@ -35,6 +52,8 @@ void EngineTest::stop() {
     QTimer::singleShot(0, &guard, [] { QCoreApplication::exit(0); });
     QApplication::exec();
 }
+
+std::string var_of(gui::QtHost& h, const char* name) { return h.engine.get_variable(name).value_or("<none>"); }
 
 std::string EngineTest::last_message() const {
     static constexpr std::string_view kSep = "^\xA8~^~";

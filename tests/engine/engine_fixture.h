@@ -7,6 +7,7 @@
 #include <QTest>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/qt_host.h"
 #include "windows/host_window.h"
@@ -17,6 +18,8 @@ class EngineTest : public ::testing::Test {
 protected:
     // Compiles the script source, starts the engine as start-up does and lets "load" run.
     void start(const std::string& source);
+    // Another engine in the same process, with windows of its own; stopped with the first.
+    gui::QtHost& start_other(const std::string& source);
     void TearDown() override { stop(); }
     // Shuts the engine down and forgets it.
     void stop();
@@ -31,6 +34,14 @@ protected:
     void drag_to(QWidget* w, QPoint local);
 
     std::unique_ptr<gui::QtHost> host_;
+    std::vector<std::unique_ptr<gui::QtHost>> others_;
+
+private:
+    static std::unique_ptr<gui::QtHost> make_host(const std::string& source);
+    static void stop_host(gui::QtHost& h);
 };
+
+// A variable of any engine, "<none>" when it has no value.
+std::string var_of(gui::QtHost& h, const char* name);
 
 }  // namespace vyr::test
