@@ -2,15 +2,18 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "platform/x11_connection.h"
 
 namespace vyr::platform {
 
 namespace {
 
-// Posts between two round trips: enough to keep the connection busy, few enough that the
-// server's queue for a slower receiver stays small.
-constexpr int kPostsPerRoundTrip = 256;
+constexpr int kPostsPerRoundTrip = 4096;
+// A message posted alone goes out at once; within a burst, at most this long after the
+// last write (and when the engine returns to its event loop, which flushes the display).
+constexpr auto kFlushEvery = std::chrono::microseconds(500);
 
 xcb_atom_t message_atom() {
     static const xcb_atom_t a = x11::atom("_ORREL_MESSAGE");
@@ -33,9 +36,10 @@ void send(WindowId to, xcb_atom_t type, const std::uint32_t (&data)[5]) {
     ev.window = to;
     ev.type = type;
     for (int i = 0; i < 5; ++i) ev.data.data32[i] = data[i];
-    // A handle that names no window is the script's business, not an error for the log.
-    xcb_void_cookie_t ck = xcb_send_event_checked(c, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-    xcb_discard_reply(c, ck.sequence);
+    // Unchecked: the library keeps no record per request, which a burst would pay for on
+    // every message. A handle that names no window comes back as an error event, which
+    // the receiving side drops (is_post_error).
+    xcb_send_event(c, 0, to, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
 }
 
 }  // namespace
@@ -44,9 +48,18 @@ bool post_engine_message(WindowId to, const EngineMessage& m) {
     xcb_connection_t* c = x11::connection();
     if (!c || to == 0 || message_atom() == XCB_ATOM_NONE) return false;
     send(to, message_atom(), {m.number, m.word, m.param, m.confirm_to, m.serial});
+    // A burst goes out in batches: a write to the server per message would cost more than
+    // the message. A round trip now and then keeps the sender within reach of the server.
     static int posted = 0;
-    if (++posted % kPostsPerRoundTrip == 0) std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    else xcb_flush(c);
+    static auto last_flush = std::chrono::steady_clock::time_point{};
+    const auto now = std::chrono::steady_clock::now();
+    if (++posted % kPostsPerRoundTrip == 0) {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        last_flush = now;
+    } else if (now - last_flush >= kFlushEvery) {
+        xcb_flush(c);
+        last_flush = now;
+    }
     return true;
 }
 
@@ -72,6 +85,13 @@ bool is_engine_window(WindowId w) {
         c, xcb_get_property(c, 0, w, engine_atom(), XCB_ATOM_CARDINAL, 0, 1), &error));
     std::free(error);
     return r && r->format == 32 && xcb_get_property_value_length(r.get()) == 4;
+}
+
+bool is_post_error(const void* xcb_event) {
+    const auto* ev = static_cast<const xcb_generic_event_t*>(xcb_event);
+    if (ev->response_type != 0) return false;
+    const auto* err = static_cast<const xcb_generic_error_t*>(xcb_event);
+    return err->major_code == XCB_SEND_EVENT && err->error_code == XCB_WINDOW;
 }
 
 Incoming read_engine_message(const void* xcb_event, WindowId& window, EngineMessage& m) {

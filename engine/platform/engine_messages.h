@@ -18,8 +18,8 @@ struct EngineMessage {
     std::uint32_t serial = 0;
 };
 
-// Posts a message; never waits for the receiver. Every few hundred posts the display is
-// asked for a round trip, so a burst of a million messages does not outrun the server.
+// Posts a message; never waits for the receiver. A burst is written to the display in
+// batches, with a round trip every few thousand messages.
 // False without an X11 display or for window 0.
 bool post_engine_message(WindowId to, const EngineMessage& m);
 // Tells a waiting sender that its message `serial` was handled.
@@ -28,6 +28,9 @@ void confirm_engine_message(WindowId to, std::uint32_t serial);
 // Marks a window of this engine, so that other engines know it speaks the protocol.
 void mark_engine_window(WindowId w);
 bool is_engine_window(WindowId w);
+
+// The display's answer to a message posted to a handle that names no window.
+bool is_post_error(const void* xcb_event);
 
 enum class Incoming { None, Message, Confirmation, Malformed };
 // Reads an event from the display connection: one of ours, with the window it was

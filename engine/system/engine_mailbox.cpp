@@ -92,6 +92,9 @@ bool EngineMailbox::nativeEventFilter(const QByteArray& type, void* message, qin
     if (!host_ || type != "xcb_generic_event_t") return false;
     platform::WindowId to = 0;
     platform::EngineMessage m;
+    // Posting to a handle that names no window is an answer for the script, not a fault
+    // for the toolkit's error log.
+    if (platform::is_post_error(message)) return true;
     switch (platform::read_engine_message(message, to, m)) {
     case platform::Incoming::None: return false;
     case platform::Incoming::Malformed: return own_window(to) >= 0;  // dropped
