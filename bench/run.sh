@@ -13,3 +13,5 @@ bash "$here/vs_tcl.sh" "$build"
 for s in "$here"/*_vs_*.sh; do
   [ "$s" = "$here/vs_tcl.sh" ] || bash "$s" "$build"
 done
+bash "$here/engine_footprint.sh" "$build"
+bash "$here/engine_messages.sh" "$build"

@@ -15,15 +15,10 @@ namespace vyr::system {
 
 namespace {
 
-const auto kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-// A message taken from the display, handled in order with the toolkit's own events:
-// handlers it fires at once run outside the display's event processing.
-struct MessageEvent : QEvent {
-    MessageEvent(platform::WindowId w, const platform::EngineMessage& m) : QEvent(kMessageEvent), to(w), message(m) {}
-    platform::WindowId to;
-    platform::EngineMessage message;
-};
+const auto kDrainEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Messages handled in one go before the toolkit's own events get a turn: a burst of a
+// million characters must not freeze the windows for its whole length.
+constexpr int kDrainSlice = 4096;
 
 // Mouse positions travel as x in the low and y in the high 16 bits, both signed.
 QPoint point_of(std::uint32_t param) {
@@ -64,7 +59,17 @@ int EngineMailbox::own_window(platform::WindowId w) const {
 
 void EngineMailbox::post(platform::WindowId to, platform::EngineMessage m) {
     m.confirm_to = 0;
-    platform::post_engine_message(to, m);
+    // The end of a burst goes out as soon as the engine is back in its event loop.
+    if (platform::post_engine_message(to, m) && !flush_posted_) {
+        flush_posted_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                flush_posted_ = false;
+                platform::flush_display();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void EngineMailbox::send(platform::WindowId to, platform::EngineMessage m) {
@@ -107,17 +112,34 @@ bool EngineMailbox::nativeEventFilter(const QByteArray& type, void* message, qin
         return true;
     case platform::Incoming::Message:
         if (own_window(to) < 0) return false;
-        QCoreApplication::postEvent(this, new MessageEvent(to, m));
+        arrived_.push_back({to, m});
+        if (!drain_posted_) {
+            drain_posted_ = true;
+            QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+        }
         return true;
     }
     return false;
 }
 
 void EngineMailbox::customEvent(QEvent* e) {
-    if (e->type() != kMessageEvent) return;
-    const auto* me = static_cast<const MessageEvent*>(e);
-    deliver(me->to, me->message);
-    if (me->message.confirm_to) platform::confirm_engine_message(me->message.confirm_to, me->message.serial);
+    if (e->type() != kDrainEvent) return;
+    drain_posted_ = false;
+    drain();
+}
+
+void EngineMailbox::drain() {
+    // A handler that pumps the event loop may drain the rest itself: take one at a time.
+    for (int n = 0; n < kDrainSlice && !arrived_.empty(); ++n) {
+        const Arrived a = arrived_.front();
+        arrived_.pop_front();
+        deliver(a.to, a.message);
+        if (a.message.confirm_to) platform::confirm_engine_message(a.message.confirm_to, a.message.serial);
+    }
+    if (!arrived_.empty() && !drain_posted_) {
+        drain_posted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kDrainEvent));
+    }
 }
 
 void EngineMailbox::deliver(platform::WindowId to, const platform::EngineMessage& m) {

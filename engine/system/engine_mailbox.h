@@ -5,6 +5,7 @@
 #include <QAbstractNativeEventFilter>
 #include <QObject>
 #include <cstdint>
+#include <deque>
 
 #include "platform/engine_messages.h"
 #include "system/message_receiver.h"
@@ -63,6 +64,11 @@ protected:
     void customEvent(QEvent* e) override;
 
 private:
+    struct Arrived {
+        platform::WindowId to;
+        platform::EngineMessage message;
+    };
+    void drain();
     void deliver(platform::WindowId to, const platform::EngineMessage& m);
     void deliver_input(int index, const platform::EngineMessage& m);
 
@@ -71,6 +77,11 @@ private:
     std::uint32_t awaited_ = 0;
     bool confirmed_ = false;
     QEventLoop* waiting_ = nullptr;
+    // Messages taken from the display, handled in order with the toolkit's own events
+    // (handlers they fire at once run outside the display's event processing).
+    std::deque<Arrived> arrived_;
+    bool drain_posted_ = false;
+    bool flush_posted_ = false;
 };
 
 }  // namespace vyr::system
