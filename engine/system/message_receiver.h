@@ -18,7 +18,9 @@ struct ReceiveState {
 
     // One text-transfer message; true when a transfer just finished (the script hears of
     // it). A transfer belongs to one sender: others are ignored until it finishes or
-    // reaches the limit, which ends it without a word.
+    // reaches the limit, which ends it without a word. A sender that dies mid-transfer
+    // leaves the receiver waiting for it: every other sender's start is ignored until a
+    // finish with the dead sender's handle arrives, which nobody sends.
     bool take_text(std::uint32_t word, std::uint32_t value);
     // One numbers message: its four 16-bit halves, unsigned.
     void take_numbers(std::uint32_t word, std::uint32_t value);
