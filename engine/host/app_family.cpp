@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QProcess>
 
+#include "devices/device_families.h"
 #include "host/qt_host.h"
 #include "host/settings_store.h"
 #include "platform/semaphores.h"
@@ -126,6 +127,7 @@ void install_gui_families(QtHost& h) {
     install_draw_family(h);
     install_anim_family(h);
     install_extern_family(h);
+    install_device_families(h.engine);
 }
 
 }  // namespace vyr::gui

@@ -28,5 +28,8 @@ inline constexpr std::size_t kExprInner = 199;   // bytes inside one pair of par
 inline constexpr int kConditionClauses = 24;
 inline constexpr std::size_t kClauseBytes = 2500;
 inline constexpr int kWindows = 255;
+// Longest a serial read waits for a byte, or a write for the device to take more; a
+// script's longer time-out is cut to it.
+inline constexpr int kSerialTimeoutMs = 60'000;
 
 }  // namespace vyr::limits

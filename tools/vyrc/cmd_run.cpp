@@ -7,6 +7,7 @@
 #include "files/work_folder.h"
 
 #include "commands.h"
+#include "devices/device_families.h"
 #include "script/engine.h"
 #include "script/headless.h"
 #include "source.h"
@@ -52,6 +53,7 @@ int cmd_run(const std::vector<std::string>& args) {
     }
     CliHost host;
     vyr::Engine engine(&host);
+    vyr::install_device_families(engine);
     std::filesystem::path work_folder, started_in = std::filesystem::current_path();
     std::string lower = input;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
