@@ -18,10 +18,6 @@ using R = ResultText;
 
 std::string cut(const std::string& s, std::size_t n) { return s.substr(0, n); }
 
-RandomSource engine_random(Engine& e) {
-    return [&e] { return static_cast<int>(e.random() & 0x7FFFFFFF); };
-}
-
 // "Archive only": whatever else, the file must be writable so it can be rebuilt.
 void make_writable(const fs::path& p) {
     std::error_code ec;
@@ -54,7 +50,7 @@ R create(Engine& e) {
     const PackageHeader saved = e.package;
     PackageHeader h = e.package;
     h.parent_id = !e.args[4].empty() ? cut(e.args[4], 16) : e.package.package_id;
-    h.package_id = !e.args[3].empty() ? cut(e.args[3], 16) : make_random_id(engine_random(e));
+    h.package_id = !e.args[3].empty() ? cut(e.args[3], 16) : make_random_id(random_source(e));
     if (!e.args[5].empty()) h.title = cut(e.args[5], 50);
     if (!e.args[6].empty()) h.text = cut(e.args[6], 200);
     std::string family = !e.args[7].empty() ? cut(e.args[7], 10) : e.package.family_id;
@@ -87,7 +83,7 @@ R extract(Engine& e) {
     ExtractOptions o;
     o.target = fs::path(map_script_path(e.args[1]));
     o.filter = e.args[2];
-    o.random = engine_random(e);
+    o.random = random_source(e);
     PackageHeader h = e.package;
     ExtractResult r = extract_package(package, h, o);
     // Only the family identifier of what was read stays current.

@@ -76,7 +76,7 @@ R app_family(Engine& e) {
         h.app_title = a0;
         return std::nullopt;
     }
-    if (w == "filename") return h.script_path_lower;
+    if (w == "filename") return h.script_path_given;
     if (w == "name") return h.script_name;
     if (w == "familyid") return e.package.family_id;
     if (w == "version") return h.version;
@@ -120,6 +120,13 @@ void install_window_family(QtHost& h);
 void install_draw_family(QtHost& h);
 void install_anim_family(QtHost& h);
 void install_extern_family(QtHost& h);
+void install_reg_family(QtHost& h);
+void install_path_family(QtHost& h);
+void install_shortcut_family(QtHost& h);
+void install_screen_family(QtHost& h);
+void install_mouse_family(QtHost& h);
+void install_system_family(QtHost& h);
+void install_keyboard_family(QtHost& h);
 
 void install_gui_families(QtHost& h) {
     h.engine.set_family(Family::App, app_family);
@@ -127,6 +134,13 @@ void install_gui_families(QtHost& h) {
     install_draw_family(h);
     install_anim_family(h);
     install_extern_family(h);
+    install_reg_family(h);
+    install_path_family(h);
+    install_shortcut_family(h);
+    install_screen_family(h);
+    install_mouse_family(h);
+    install_system_family(h);
+    install_keyboard_family(h);
     install_device_families(h.engine);
 }
 

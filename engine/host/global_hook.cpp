@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 
 #include "host/qt_host.h"
+#include "platform/key_codes.h"
 #include "windows/host_window.h"
 
 namespace vyr::gui {
@@ -35,7 +36,7 @@ bool GlobalHook::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
         auto* k = static_cast<QKeyEvent*>(event);
-        host_.last_global_key = script_key_code(k->key(), k->text());
+        host_.last_global_key = platform::script_key_code(k->key(), k->text());
         host_.fire(event->type() == QEvent::KeyPress ? "keyboard:global:down" : "keyboard:global:up",
                    0, true);
         break;

@@ -10,6 +10,7 @@
 #include "platform/semaphores.h"
 #include "platform/text.h"
 #include "system/engine_mailbox.h"
+#include "system/mouse_state.h"
 #include "windows/host_window.h"
 
 namespace vyr::gui {
@@ -142,6 +143,7 @@ void QtHost::end_task() {
 void QtHost::close_everything() {
     shutdown_done = true;
     engine.closing = true;
+    if (auto* m = engine.subsystems.find<system::MouseState>()) m->end();
     QGuiApplication::restoreOverrideCursor();
     for (int i = 1; i < WindowTable::kSize; ++i) unload_window(i);
     unload_window(0);

@@ -14,10 +14,13 @@
 #include "windows/window_table.h"
 
 namespace vyr::platform {
-class CountingSemaphore;
+class InstanceLock;
 }
 
 namespace vyr::gui {
+
+// The engine's version as scripts and its messages give it.
+inline constexpr const char* kEngineVersion = "304";
 
 class QtHost : public QObject, public HostServices {
 public:
@@ -29,7 +32,7 @@ public:
     WindowTable windows;
     DrawState draw;
     std::vector<std::string> command_line;  // argument 1 is the package path
-    std::string script_path_lower;          // ScriptPath as scripts read it
+    std::string script_path_given;          // the package path as the command line gives it
     std::string script_name;                // ScriptName
     std::string app_title;
     std::string version;
@@ -40,7 +43,7 @@ public:
     bool shutdown_done = false;
     bool state_by_script = false;  // app.minimize / app.restore fire their own events
     int last_global_key = 0;
-    std::vector<std::unique_ptr<platform::CountingSemaphore>> package_semaphores;
+    std::vector<std::unique_ptr<platform::InstanceLock>> package_counters;
 
     // HostServices
     std::string window_group(int window) override;

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QCursor>
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -14,6 +14,7 @@
 #include "host/global_hook.h"
 #include "host/qt_host.h"
 #include "platform/semaphores.h"
+#include "platform/special_folders.h"
 #include "platform/text.h"
 #include "windows/host_window.h"
 
@@ -21,7 +22,7 @@ namespace vyr::gui {
 
 namespace {
 
-constexpr const char* kVersion = "304";
+constexpr const char* kVersion = kEngineVersion;
 
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -56,24 +57,24 @@ int run_engine(QApplication& app, const std::vector<std::string>& argv) {
     QGuiApplication::setOverrideCursor(Qt::PointingHandCursor);
     QtHost host(argv.size() > 1 ? std::vector<std::string>(argv.begin(), argv.end())
                                 : std::vector<std::string>{argv.empty() ? "" : argv[0]});
-    platform::CountingSemaphore instance("sem_dedazaziv");
-    instance.raise();
+    // Counted as a running engine until this function returns, or until the process ends
+    // however it ends.
+    const platform::InstanceLock instance(platform::kEngineCounter);
     auto finish = [&](int code) {
         QGuiApplication::restoreOverrideCursor();
-        instance.lower();
         return code;
     };
 
-    const std::string temp = qt::from_qt(QDir::tempPath());
+    const std::string temp = platform::temp_root();
     std::filesystem::create_directories(std::filesystem::path(temp) / "dedazaziv");
 
     const std::string exe = qt::from_qt(QCoreApplication::applicationFilePath());
     std::string path = argv.size() > 1 ? argv[1] : std::string();
     if (path.empty()) path = derived_package_path(exe);
-    // Scripts see the path lower-cased; the file itself is opened as given, because this
-    // file system tells capitals apart.
-    host.script_path_lower = lower(path);
-    if (host.script_path_lower.find(".vyr") == std::string::npos) {
+    // Scripts get the path as given: this file system tells capitals apart, so a lower-cased
+    // path would name another file. Only the test for ".vyr" ignores case.
+    host.script_path_given = path;
+    if (lower(path).find(".vyr") == std::string::npos) {
         host.show_message(path.empty() ? std::string("vyrEngine version ") + kVersion
                                        : "Cannot read this file : " + path);
         return finish(0);
@@ -84,7 +85,8 @@ int run_engine(QApplication& app, const std::vector<std::string>& argv) {
     }
     host.script_name = qt::from_qt(QFileInfo(qt::to_qt(path)).completeBaseName());
 
-    PackageRun run = open_package(host.engine, std::filesystem::absolute(path), temp);
+    PackageRun run =
+        open_package(host.engine, std::filesystem::absolute(path).lexically_normal(), temp);
     if (!run.ok) {
         std::fprintf(stderr, "OrrelObjects: %s: %s\n", path.c_str(), run.error.c_str());
         host.trace("startup failed: " + run.error);
@@ -98,10 +100,14 @@ int run_engine(QApplication& app, const std::vector<std::string>& argv) {
         delete_work_folder(run.work_folder);
         return finish(0);
     }
-    host.engine.script_path = host.script_path_lower;
+    // One lock per engine and name: an empty family id names the engines' own counter, which
+    // this engine holds already, and would count it twice there.
+    std::vector<std::string> names{std::string(platform::kEngineCounter)};
     for (const std::string& id : {host.engine.package.package_id, host.engine.package.family_id}) {
-        host.package_semaphores.push_back(std::make_unique<platform::CountingSemaphore>("sem_dedazaziv" + id));
-        host.package_semaphores.back()->raise();
+        std::string name = std::string(platform::kEngineCounter) + id;
+        if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+        host.package_counters.push_back(std::make_unique<platform::InstanceLock>(name));
+        names.push_back(std::move(name));
     }
     std::error_code ec;
     std::filesystem::current_path(run.work_folder, ec);
@@ -154,7 +160,7 @@ int run_engine(QApplication& app, const std::vector<std::string>& argv) {
         delete_work_folder(run.work_folder, pump, nullptr);
     }
     host.trace("ended");
-    host.package_semaphores.clear();
+    host.package_counters.clear();
     return finish(0);
 }
 

@@ -10,6 +10,7 @@
 #include <climits>
 #include <vector>
 
+#include "platform/text.h"
 #include "platform/x11_connection.h"
 
 namespace vyr::platform {
@@ -43,7 +44,8 @@ bool has_wm_state(xcb_window_t w) {
     return r && r->format == 32 && xcb_get_property_value_length(r.get()) >= 4;
 }
 
-// A window manager that says it follows EWMH is running.
+}  // namespace
+
 bool window_manager_running() {
     xcb_ewmh_connection_t* e = x11::ewmh();
     if (!e) return false;
@@ -59,6 +61,8 @@ bool window_manager_running() {
     }
     return again == check;
 }
+
+namespace {
 
 // The window manager's list of client windows, or the root's mapped children without one.
 std::vector<xcb_window_t> top_levels() {
@@ -87,15 +91,6 @@ std::vector<xcb_window_t> top_levels() {
         if (a && a->map_state == XCB_MAP_STATE_VIEWABLE && !a->override_redirect) out.push_back(kids[i]);
     }
     return out;
-}
-
-// Cuts UTF-8 text to at most `max` bytes without splitting a character.
-std::string cut_utf8(std::string s, std::size_t max) {
-    if (s.size() <= max) return s;
-    std::size_t n = max;
-    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
-    s.resize(n);
-    return s;
 }
 
 std::string title_of(xcb_window_t w, std::size_t max_bytes, bool* more) {
@@ -205,7 +200,7 @@ bool is_window(WindowId w) {
 
 std::optional<std::string> window_title(WindowId w, std::size_t max_bytes) {
     if (!connection() || w == 0) return std::nullopt;
-    std::string t = cut_utf8(title_of(w, max_bytes + 4, nullptr), max_bytes);
+    std::string t = qt::cut_text(title_of(w, max_bytes + 4, nullptr), max_bytes);
     if (t.empty()) return std::nullopt;
     return t;
 }
@@ -256,7 +251,7 @@ std::optional<std::string> module_file_name(WindowId w, std::size_t max_bytes) {
     const std::string link = "/proc/" + std::to_string(*pid) + "/exe";
     const ssize_t n = readlink(link.c_str(), buf.data(), buf.size() - 1);
     if (n <= 0) return std::nullopt;
-    return cut_utf8(std::string(buf.data(), static_cast<std::size_t>(n)), max_bytes);
+    return qt::cut_text(std::string(buf.data(), static_cast<std::size_t>(n)), max_bytes);
 }
 
 std::optional<WindowRect> outer_rect(WindowId w) {

@@ -24,6 +24,9 @@ WindowId find_top_level(std::string_view title);
 // class (either part of WM_CLASS, letter case ignored).
 bool top_level_exists(std::string_view title, std::string_view class_name);
 
+// A window manager that follows EWMH runs on the display.
+bool window_manager_running();
+
 bool is_window(WindowId w);
 // The title (_NET_WM_NAME, else WM_NAME), cut to `max_bytes` on a character boundary;
 // nothing when the window has no title or does not exist.

@@ -16,4 +16,12 @@ std::string from_qt(const QString& text) {
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
 
+std::string cut_text(std::string text, std::size_t max) {
+    if (text.size() <= max) return text;
+    std::size_t n = max;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    text.resize(n);
+    return text;
+}
+
 }  // namespace vyr::qt

@@ -9,5 +9,7 @@ namespace vyr::qt {
 
 QString to_qt(std::string_view bytes);
 std::string from_qt(const QString& text);
+// Cuts a script text to at most `max` bytes without splitting a UTF-8 character.
+std::string cut_text(std::string text, std::size_t max);
 
 }  // namespace vyr::qt

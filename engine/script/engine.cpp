@@ -30,6 +30,10 @@ Engine::Engine(HostServices* host)
 
 void Engine::set_host(HostServices* host) { host_ = host ? host : &null_host_; }
 
+RandomSource random_source(Engine& e) {
+    return [&e] { return static_cast<int>(e.random() & 0x7FFFFFFF); };
+}
+
 namespace {
 
 bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }

@@ -203,4 +203,7 @@ public:
     Subsystems subsystems;
 };
 
+// The engine's random generator as package ids and unique ids draw from it.
+RandomSource random_source(Engine& e);
+
 }  // namespace vyr

@@ -52,7 +52,7 @@ int EngineMailbox::own_window(platform::WindowId w) const {
     if (!host_ || w == 0) return -1;
     for (int i = 0; i < host_->windows.high_mark; ++i) {
         gui::HostWindow* win = host_->windows[i].window;
-        if (win && static_cast<platform::WindowId>(win->internalWinId()) == w) return i;
+        if (win && static_cast<platform::WindowId>(win->existing_id()) == w) return i;
     }
     return -1;
 }

@@ -13,9 +13,11 @@
 #include "host/qt_host.h"
 #include "platform/desktop_windows.h"
 #include "platform/engine_messages.h"
+#include "platform/key_codes.h"
 #include "windows/motion.h"
 #include "windows/outline.h"
 #include "platform/text.h"
+#include "system/mouse_state.h"
 
 namespace vyr::gui {
 
@@ -24,6 +26,13 @@ namespace {
 // A press must be held this long before the window follows the pointer.
 constexpr int kDragDelayMs = 180;
 constexpr int kEscapeCode = 27;
+
+// With the mouse family's finger-driven flag a drag follows at once: a finger on a touch
+// screen cannot hold still through the hold.
+bool finger_driven(QtHost& host) {
+    const auto* m = host.engine.subsystems.find<system::MouseState>();
+    return m && m->finger_driven;
+}
 
 }  // namespace
 
@@ -46,6 +55,8 @@ HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
     connect(&window_timer_, &QTimer::timeout, this, [this] { fire("window:timer"); });
     anim_timer_.setInterval(20);
     connect(&anim_timer_, &QTimer::timeout, this, [this] { motion_tick(host_, index_); });
+    // The cursor the script chose for all windows, or hid, holds for new windows too.
+    if (auto* m = host.engine.subsystems.find<system::MouseState>()) m->dress(*this);
     if (index == 0) {
         activation_skip_ = 2;
         // The main window's first engine-timer tick fires "load".
@@ -56,8 +67,8 @@ HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
 bool HostWindow::event(QEvent* e) {
     // Other engines learn from a mark on the window that it speaks their protocol; the
     // window system's window is made again when flags change, and loses the mark.
-    if (e->type() == QEvent::WinIdChange && internalWinId())
-        platform::mark_engine_window(static_cast<platform::WindowId>(internalWinId()));
+    if ((e->type() == QEvent::WinIdChange || e->type() == QEvent::Show) && existing_id())
+        platform::mark_engine_window(static_cast<platform::WindowId>(existing_id()));
     return QWidget::event(e);
 }
 
@@ -85,6 +96,11 @@ void HostWindow::paintEvent(QPaintEvent*) {
     bg.grow(width(), height());
     p.drawImage(QPoint(0, 0), bg.image, QRect(0, 0, width(), height()));
     if (colour_key_) apply_mask();
+}
+
+WId HostWindow::existing_id() const {
+    if (const QWindow* w = windowHandle(); w && w->handle()) return w->winId();
+    return internalWinId();
 }
 
 WId HostWindow::native_id() {
@@ -151,7 +167,7 @@ void HostWindow::mouseMoveEvent(QMouseEvent* e) {
     WindowSlot& s = host_.windows[index_];
     const QPoint global = e->globalPosition().toPoint();
     if (s.drag_state == 2 && s.movable && press_time_.isValid() &&
-        press_time_.elapsed() > kDragDelayMs) {
+        (press_time_.elapsed() > kDragDelayMs || finger_driven(host_))) {
         int left = global.x() - s.anchor_x, top = global.y() - s.anchor_y;
         if (parentWidget()) {
             QPoint local = parentWidget()->mapFromGlobal(global);
@@ -225,7 +241,7 @@ void HostWindow::wheelEvent(QWheelEvent* e) {
 }
 
 void HostWindow::keyPressEvent(QKeyEvent* e) {
-    key_down(script_key_code(e->key(), e->text()));
+    key_down(platform::script_key_code(e->key(), e->text()));
     if (!host_.windows.occupied(index_) || host_.windows[index_].window != this) return;
     if (!e->text().isEmpty() && e->text()[0].isPrint()) key_press(qt::from_qt(e->text()));
 }
@@ -359,35 +375,6 @@ void HostWindow::changeEvent(QEvent* e) {
         }
     }
     QWidget::changeEvent(e);
-}
-
-int script_key_code(int key, const QString& text) {
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) return key;  // same codes as upper-case letters
-    if (key >= Qt::Key_0 && key <= Qt::Key_9) return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_Tab: return 9;
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_End: return 35;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    default: break;
-    }
-    return text.isEmpty() ? 0 : text[0].toUpper().unicode();
 }
 
 }  // namespace vyr::gui

@@ -22,6 +22,8 @@ public:
     // The window system's id of the window as it is now (QWidget::winId() can lag behind
     // a window that was made again after its flags changed).
     WId native_id();
+    // The same when the window system's window exists, else 0; never makes one.
+    WId existing_id() const;
     // Geometry changes the engine makes; any other change is the user's (or the window
     // manager's) and is reported as sizing or moving.
     void move_to(int x, int y);
@@ -97,8 +99,5 @@ private:
     int activation_skip_ = 0;
     bool engine_closing_ = false;
 };
-
-// The key code scripts see for a Qt key (the codes of the original platform).
-int script_key_code(int qt_key, const QString& text);
 
 }  // namespace vyr::gui

@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "script/expr.h"
 #include "windows/appearance.h"
+#include "windows/tray_and_bar.h"
 #include "windows/host_window.h"
 
 namespace vyr::gui {
@@ -373,6 +374,7 @@ R member(Engine& e, QtHost& h, int i) {
         return "1";
     }
     if (auto r = appearance_member(e, h, i)) return *r;
+    if (auto r = tray_and_bar_member(e, h, i)) return *r;
     return e.call_user_command();
 }
 

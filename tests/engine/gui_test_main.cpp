@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <string_view>
 
@@ -12,10 +14,19 @@ int main(int argc, char** argv) {
             ::testing::InitGoogleTest(&argc, argv);
             return RUN_ALL_TESTS();
         }
-    // Qt's dialogs and the engine's settings store write to the user's settings: not the
-    // real user's here.
+    // Qt's dialogs, the engine's settings store, its counters and its work folders write to
+    // the user's folders: not the real user's here.
     QTemporaryDir settings;
-    qputenv("XDG_CONFIG_HOME", settings.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("XAUTHORITY"))
+        qputenv("XAUTHORITY", qgetenv("HOME") + "/.Xauthority"); // the display's key stays found
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const QString folder = settings.filePath(name);
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(name, folder.toUtf8());
+    }
+    qunsetenv("XDG_DATA_HOME");  // both under the private home, then
+    qunsetenv("XDG_CACHE_HOME");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
