@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-core test-sanitize demo bench fuzz screenshots clean
+.PHONY: all deps configure build test test-core test-sanitize demo bench fuzz fuzz-build screenshots clean
 
 all: build
 
@@ -20,9 +20,11 @@ configure: deps $(BUILD)/build.ninja
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Every test, GUI tests under a private X server; then the core tests again with the sanitizers.
+# Every test, GUI tests under a private X server; the fuzz targets must still build and link;
+# then the core tests again with the sanitizers.
 test: build
 	bash scripts/run-tests.sh $(BUILD)
+	$(MAKE) --no-print-directory fuzz-build
 	$(MAKE) --no-print-directory test-sanitize
 
 # The core (no Qt) built and tested with address and undefined-behaviour sanitizers.
@@ -39,10 +41,12 @@ bench: build
 
 # libFuzzer targets, clang with the sanitizers; RUNS inputs each.
 RUNS ?= 1000000
-fuzz: deps
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(RUNS)
+
+fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DVYR_FUZZ=ON -DVYR_GUI=OFF -DVYR_TESTS=OFF -DVYR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	bash fuzz/run.sh $(FUZZ_BUILD) $(RUNS)
 
 # A picture of each calculator's window, for a look at the layouts.
 screenshots: build
