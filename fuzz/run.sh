@@ -1,17 +1,74 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for RUNS inputs, starting from its seed folder when it has one.
+# Runs every fuzz target for RUNS inputs. Each starts from its committed seeds (fuzz/seeds/<target>)
+# and, for the binary formats, from seeds the build's seedgen writes with the engine's own
+# package writer and codec; the script targets get the dictionary fuzz/script.dict.
+# Prints per target: inputs run, edges covered at the start and at the end, artifacts written.
+# Exits non-zero when a target failed (its artifact is kept in <build>/fuzz-artifacts/).
 set -euo pipefail
 build=${1:-build-fuzz}
 runs=${2:-1000000}
 here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+seedgen="$build/fuzz/seedgen"
+if [ ! -x "$seedgen" ]; then
+  echo "fuzz/run.sh: $seedgen is missing; build it with 'make fuzz-build'" >&2
+  exit 1
+fi
+"$seedgen" "$work/generated"
+
+dict_for() {
+  case "$1" in
+    fuzz_compile | fuzz_run_line) echo "$here/script.dict" ;;
+  esac
+}
+
+# The coverage number ("cov: N") of the last line in $2 that matches $1.
+cov_of() { grep -a -E "$1" "$2" | tail -1 | sed -n 's/.*cov: \([0-9][0-9]*\).*/\1/p'; }
+
+mkdir -p "$build/fuzz-artifacts"
+failed=()
+summary=()
 for f in "$build"/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
-  corpus=$(mktemp -d)
-  seeds=()
-  [ -d "$here/seeds/$name" ] && seeds=("$here/seeds/$name")
-  echo "== $name: $runs runs"
-  mkdir -p "$build/fuzz-artifacts"
-  "$f" -runs="$runs" -max_len=4096 -timeout=60 -artifact_prefix="$build/fuzz-artifacts/" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" "${seeds[@]}" 2>&1 | tail -4
+  corpus="$work/corpus-$name"
+  log="$work/$name.log"
+  mkdir -p "$corpus"
+  inputs=()
+  [ -d "$here/seeds/$name" ] && inputs+=("$here/seeds/$name")
+  [ -d "$work/generated/$name" ] && inputs+=("$work/generated/$name")
+  opts=(-runs="$runs" -max_len=4096 -timeout=60 -rss_limit_mb=2048 -print_final_stats=1
+        -artifact_prefix="$build/fuzz-artifacts/$name-")
+  dict=$(dict_for "$name")
+  [ -n "$dict" ] && opts+=(-dict="$dict")
+
+  echo "== $name: $runs runs, seeds: ${inputs[*]:-none}${dict:+, dictionary: $dict}"
+  status=0
+  "$f" "${opts[@]}" "$corpus" "${inputs[@]}" >"$log" 2>&1 || status=$?
+
+  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  [ -n "$executed" ] || executed=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
+  start=$(cov_of 'INITED' "$log")
+  end=$(cov_of 'DONE +cov:|(NEW|REDUCE|pulse|INITED) +cov:' "$log")
+  artifacts=$(sed -n "s/.*Test unit written to \(.*\)$/\1/p" "$log" | tr '\n' ' ' | sed 's/ $//')
+  echo "   inputs run: ${executed:-?}; edges covered at start: ${start:-?}, at end: ${end:-?}"
+  if [ -n "$artifacts" ]; then echo "   artifact: $artifacts"; fi
+  if [ "$status" -ne 0 ]; then
+    echo "   FAILED (exit $status); the fuzzer's last words:"
+    grep -a -v -E '^#[0-9]+' "$log" | tail -25 | sed 's/^/   | /'
+    failed+=("$name")
+  fi
+  summary+=("$(printf '%-14s runs %-9s cov %5s -> %-5s %s' "$name" "${executed:-?}" "${start:-?}" "${end:-?}" \
+    "${artifacts:+artifact $artifacts}")")
   rm -rf "$corpus"
 done
+
+echo "== summary (cov: edges covered at start -> end)"
+printf '   %s\n' "${summary[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "== failed: ${failed[*]}"
+  exit 1
+fi
