@@ -5,7 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test test-core test-sanitize demo bench fuzz fuzz-build screenshots clean
+.PHONY: all deps configure build test test-core test-sanitize demo bench fuzz fuzz-build screenshots install package clean
 
 all: build
 
@@ -47,6 +47,18 @@ fuzz: fuzz-build
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DVYR_FUZZ=ON -DVYR_GUI=OFF -DVYR_TESTS=OFF -DVYR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# Installs the programs, desktop entries, icons and the package type under PREFIX (the
+# engine's own path is compiled from it), staged under DESTDIR when that is given.
+PREFIX ?= /usr/local
+install: deps
+	cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD)
+
+# A Debian package of the same installation, for the prefix the build was configured with.
+package: build
+	cmake --build $(BUILD) --target package
 
 # A picture of each calculator's window, for a look at the layouts.
 screenshots: build

@@ -7,7 +7,8 @@ PKGS=(
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils xdotool openbox fonts-wqy-zenhei fonts-liberation
   socat trayer libkf5syntaxhighlighting-tools
-  tcl hyperfine
+  tcl hyperfine groff-base
+  dpkg-dev desktop-file-utils shared-mime-info libxml2-utils
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -17,7 +17,7 @@ int cmd_compile(const std::vector<std::string>& args) {
         }
     }
     if (input.empty() || output.empty()) {
-        std::fputs("usage: vyrc compile FILE.vys -o identity.wexe\n", stderr);
+        print_usage("compile");
         return 2;
     }
     std::string compiled;

@@ -73,8 +73,7 @@ int report_build(vyr::BuildResult r, const std::string& output) {
 int cmd_pack(const std::vector<std::string>& args) {
     HeaderArgs h = parse_header_args(args, "pack");
     if (!h.ok || h.positional.size() != 1 || h.output.empty()) {
-        std::fputs("usage: vyrc pack DIR -o APP.vyr [--id ID] [--parent ID] [--title T] [--text T]\n"
-                   "                 [--family F] [--filter LIST] [--include-reserved]\n", stderr);
+        print_usage("pack");
         return 2;
     }
     return report_build(vyr::build_package(h.positional[0], h.output, h.header, h.build), h.output);
@@ -88,7 +87,7 @@ int cmd_unpack(const std::vector<std::string>& args) {
         else pos.push_back(args[i]);
     }
     if (pos.size() != 2) {
-        std::fputs("usage: vyrc unpack APP.vyr DIR [--filter LIST]\n", stderr);
+        print_usage("unpack");
         return 2;
     }
     std::error_code ec;
@@ -105,7 +104,7 @@ int cmd_unpack(const std::vector<std::string>& args) {
 
 int cmd_header(const std::vector<std::string>& args) {
     if (args.size() != 1) {
-        std::fputs("usage: vyrc header APP.vyr\n", stderr);
+        print_usage("header");
         return 2;
     }
     auto text = vyr::read_package_header(args[0]);
@@ -128,7 +127,7 @@ int cmd_header(const std::vector<std::string>& args) {
 int cmd_codec(const std::vector<std::string>& args, bool compress) {
     const char* name = compress ? "compress" : "expand";
     if (args.size() != 2) {
-        std::fprintf(stderr, "usage: vyrc %s SRC DST\n", name);
+        print_usage(name);
         return 2;
     }
     int ok = compress ? vyr::compress_file(args[0], args[1]) : vyr::expand_file(args[0], args[1]);
@@ -142,8 +141,7 @@ int cmd_codec(const std::vector<std::string>& args, bool compress) {
 int cmd_build(const std::vector<std::string>& args) {
     HeaderArgs h = parse_header_args(args, "build");
     if (!h.ok || h.positional.size() != 1 || h.output.empty()) {
-        std::fputs("usage: vyrc build SRCDIR -o APP.vyr [--id ID] [--parent ID] [--title T]\n"
-                   "                  [--text T] [--family F] [--filter LIST]\n", stderr);
+        print_usage("build");
         return 2;
     }
     const fs::path src = h.positional[0];

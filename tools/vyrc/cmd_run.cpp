@@ -48,7 +48,7 @@ int cmd_run(const std::vector<std::string>& args) {
         }
     }
     if (input.empty()) {
-        std::fputs("usage: vyrc run FILE.vys [--event NAME]... [--dump-vars] [--max-ms N]\n", stderr);
+        print_usage("run");
         return 2;
     }
     CliHost host;
