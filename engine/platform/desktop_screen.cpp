@@ -17,12 +17,8 @@ using x11::owned;
 // screen goes in bands instead of one reply of its whole size.
 constexpr std::size_t kBandBytes = std::size_t{4} << 20;
 
-const xcb_screen_t* first_screen(xcb_connection_t* c) {
-    return xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-}
-
-const xcb_visualtype_t* root_visual(xcb_connection_t* c) {
-    const xcb_screen_t* s = first_screen(c);
+const xcb_visualtype_t* root_visual() {
+    const xcb_screen_t* s = x11::screen();
     for (auto d = xcb_screen_allowed_depths_iterator(s); d.rem; xcb_depth_next(&d))
         for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
             if (v.data->visual_id == s->root_visual) return v.data;
@@ -128,8 +124,8 @@ ScreenPixels grab_screen(const QRect& area) {
     if (!c || !desk) return out;
     const QRect part = area.intersected(*desk);
     if (part.isEmpty()) return out;
-    const xcb_screen_t* screen = first_screen(c);
-    const xcb_visualtype_t* visual = root_visual(c);
+    const xcb_screen_t* screen = x11::screen();
+    const xcb_visualtype_t* visual = root_visual();
     int bits = 0, pad = 0;
     if (!visual || !pixel_layout(c, screen->root_depth, bits, pad)) return out;
     QImage image(part.size(), QImage::Format_RGB32);

@@ -209,7 +209,7 @@ WindowId window_at(int x, int y) {
     xcb_connection_t* c = connection();
     if (!c) return 0;
     const xcb_window_t root = x11::root();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_screen_t* screen = x11::screen();
     if (x < 0 || y < 0 || x >= screen->width_in_pixels || y >= screen->height_in_pixels) return 0;
     auto clamp16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, 0, SHRT_MAX)); };
     auto top = answer(&xcb_translate_coordinates_reply, xcb_translate_coordinates(c, root, root, clamp16(x), clamp16(y)));

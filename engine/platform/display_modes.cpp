@@ -45,7 +45,7 @@ bool randr_ready(xcb_connection_t* c) {
 // The display's depth, and the bits one of its pixels takes in memory.
 bool depth_matches(xcb_connection_t* c, int bits_per_pixel) {
     const xcb_setup_t* setup = xcb_get_setup(c);
-    const int depth = xcb_setup_roots_iterator(setup).data->root_depth;
+    const int depth = x11::screen()->root_depth;
     if (bits_per_pixel == depth) return true;
     for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
         if (f.data->depth == depth) return f.data->bits_per_pixel == bits_per_pixel;
@@ -63,7 +63,7 @@ Size screen_size(xcb_connection_t* c) {
 
 // Keeps the screen's pixels per millimetre as the server reported them at connection time.
 bool set_screen_size(xcb_connection_t* c, Size s) {
-    const xcb_screen_t* scr = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_screen_t* scr = x11::screen();
     auto mm = [](int px, int ref_px, int ref_mm) {
         return static_cast<std::uint32_t>(
             std::max(1, ref_px > 0 ? px * ref_mm / ref_px : px * 254 / 960));

@@ -12,11 +12,14 @@ xcb_connection_t* connection() {
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_window_t root() {
+const xcb_screen_t* screen() {
     xcb_connection_t* c = connection();
-    if (!c) return XCB_WINDOW_NONE;
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    return screen ? screen->root : xcb_window_t{XCB_WINDOW_NONE};
+    return c ? xcb_setup_roots_iterator(xcb_get_setup(c)).data : nullptr;
+}
+
+xcb_window_t root() {
+    const xcb_screen_t* s = screen();
+    return s ? s->root : xcb_window_t{XCB_WINDOW_NONE};
 }
 
 xcb_atom_t atom(const char* name) {

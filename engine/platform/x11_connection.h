@@ -20,6 +20,9 @@ Reply<T> owned(T* reply) {
 
 // The toolkit's connection, or nullptr when the engine does not run on X11.
 xcb_connection_t* connection();
+// The display's screen (there is one on the displays the engine runs on) and its root;
+// nullptr and XCB_WINDOW_NONE without a connection.
+const xcb_screen_t* screen();
 xcb_window_t root();
 // Interned once per name and kept; XCB_ATOM_NONE without a connection.
 xcb_atom_t atom(const char* name);
