@@ -18,6 +18,10 @@ if [ ! -x "$seedgen" ]; then
   exit 1
 fi
 "$seedgen" "$work/generated"
+# Pictures are read by Qt's image code: their target and seeds exist where Qt was found.
+if [ -x "$build/fuzz/picture_seeds" ]; then
+  QT_QPA_PLATFORM=offscreen "$build/fuzz/picture_seeds" "$work/generated" 2>/dev/null
+fi
 
 dict_for() {
   case "$1" in

@@ -18,14 +18,8 @@ constexpr int kSaveWaitMs = 500;
 
 R load_icon(Engine& e, Picture& pic, const QString& path) {
     const int w = arg_int(e, 3, 32), h = arg_int(e, 4, 32);
-    QImageReader reader(path, "ico");
     // Take the stored size closest to the one asked for, then scale it there.
-    QImage best;
-    do {
-        QImage im = reader.read();
-        if (im.isNull()) break;
-        if (best.isNull() || std::abs(im.width() - w) < std::abs(best.width() - w)) best = im;
-    } while (reader.jumpToNextImage());
+    QImage best = read_icon_file(path, w);
     if (best.isNull() || w <= 0 || h <= 0 || !pixels::fits(w, h)) {
         e.report_script_error("Image cannot be read : " + e.args[0]);
         return std::nullopt;

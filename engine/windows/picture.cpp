@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
+#include <cstdlib>
 
 namespace vyr::gui {
 
@@ -111,6 +112,20 @@ QImage read_picture_file(const QString& path, const char* format) {
     QImage im = reader.read();
     if (im.isNull() || !pixels::fits(im.width(), im.height())) return {};
     return im.convertToFormat(QImage::Format_BGR888);
+}
+
+QImage read_icon_file(const QString& path, int width) {
+    QImageReader reader(path, "ico");
+    QImage best;
+    do {
+        // Each stored image is checked before it is decoded, like any other picture.
+        const QSize size = reader.size();
+        if (size.isValid() && !pixels::fits(size.width(), size.height())) break;
+        QImage im = reader.read();
+        if (im.isNull() || !pixels::fits(im.width(), im.height())) break;
+        if (best.isNull() || std::abs(im.width() - width) < std::abs(best.width() - width)) best = im;
+    } while (reader.jumpToNextImage());
+    return best;
 }
 
 }  // namespace vyr::gui

@@ -62,5 +62,8 @@ quint32 from_qcolor(const QColor& c);
 
 // Reads a .bmp, .jpg or .ico file into a 24-bit image; null on failure.
 QImage read_picture_file(const QString& path, const char* format = nullptr);
+// The image of an icon file whose width is closest to `width`, as stored (not scaled); null
+// when none can be read or the closest is beyond the picture bounds.
+QImage read_icon_file(const QString& path, int width);
 
 }  // namespace vyr::gui
