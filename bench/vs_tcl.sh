@@ -9,7 +9,7 @@ if ! command -v tclsh >/dev/null; then
   echo "tclsh not installed: comparison skipped"
   exit 0
 fi
-runs=${RUNS:-5}
+runs=${RUNS:-9}
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 timeit() {
   for _ in $(seq "$runs"); do
@@ -18,10 +18,19 @@ timeit() {
     echo $(( (e - s) / 1000 ))
   done | median
 }
-printf '%-10s %12s %12s %8s\n' script "vyrc (us)" "tclsh (us)" ratio
-for name in for_loop calls while_if; do
-  ours=$(timeit "$vyrc" run "$here/scripts/$name.vys" --max-ms 600000)
-  tcl=$(timeit tclsh "$here/scripts/$name.tcl")
-  ratio=$(awk -v a="$ours" -v b="$tcl" 'BEGIN {printf "%.2f", a / b}')
-  printf '%-10s %12s %12s %8s\n' "$name" "$ours" "$tcl" "$ratio"
-done
+# Each script against the Tcl most people would write (incr, if/else) and, where the
+# first comparison was made, the older form with set and expr.
+printf '%-14s %-22s %12s %12s %8s\n' script tcl "vyrc (us)" "tclsh (us)" ratio
+compare() {
+  local vys=$1 tcl=$2 ours theirs
+  ours=$(timeit "$vyrc" run "$here/scripts/$vys.vys" --max-ms 600000)
+  theirs=$(timeit tclsh "$here/scripts/$tcl.tcl")
+  printf '%-14s %-22s %12s %12s %8s\n' "$vys" "$tcl" "$ours" "$theirs" \
+    "$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.2f", a / b}')"
+}
+compare for_loop for_loop_idiomatic
+compare calls calls_idiomatic
+compare while_if_else while_if_idiomatic
+compare for_loop for_loop
+compare calls calls
+compare while_if while_if

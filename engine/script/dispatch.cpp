@@ -5,6 +5,7 @@
 
 #include "script/engine.h"
 #include "script/expr.h"
+#include "script/family_members.h"
 
 namespace vyr {
 
@@ -68,6 +69,12 @@ Family family_of(std::string_view word) {
             return kFamilyWords[static_cast<std::size_t>(i)].second;
     }
     return Family::Count;
+}
+
+std::string_view family_word(Family f) {
+    for (const auto& [word, family] : kFamilyWords)
+        if (family == f) return word;
+    return {};
 }
 
 void install_control_flow(Engine& e);

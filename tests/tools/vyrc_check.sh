@@ -142,6 +142,108 @@ event.end
 event.window:timer:walker
 event.end'
 
+  "function.end inside an event" 1 'case.vys:3: "function.end" inside event "load": an event ends with "event.end"' \
+'event.load
+  &a = 1
+function.end
+event.end'
+
+  "function.end closing a function" 0 "" \
+'event.load
+  &a = f(1)
+event.end
+function.f(&v)
+  return(&v)
+function.end'
+
+  "while.exit outside a loop" 1 'case.vys:2: "while.exit" outside a "while" loop: it would leave a loop further down or fail' \
+'event.load
+  while.exit
+event.end'
+
+  "for.exit inside a while loop only" 1 'case.vys:3: "for.exit" outside a "for" loop: it would leave a loop further down or fail' \
+'event.load
+  while(&a < 3)
+    for.exit
+  while.end
+event.end'
+
+  "exits inside their loops" 0 "" \
+'event.load
+  for(&i, 0, 3)
+    if(&i == 2)
+      for.exit
+    if.end
+  for.next
+  while(1 == 1)
+    while.exit
+  while.end
+event.end'
+
+  "unknown member of a family" 1 'case.vys:2: unknown member "lenn" of the "str" family: no command is written so and no function "str:lenn" is defined' \
+'event.load
+  str.lenn("abc")
+event.end'
+
+  "typo in a block word" 1 'case.vys:3: unknown member "exitt" of the "while" family: no command is written so and no function "while:exitt" is defined' \
+'event.load
+  while(&a < 3)
+    while.exitt
+  while.end
+event.end'
+
+  "unknown member in an embedded call" 1 'case.vys:2: unknown member "rnd" of the "num" family: no command is written so and no function "num:rnd" is defined' \
+'event.load
+  &a = str.len(num.rnd(1, 6))
+event.end'
+
+  "a family extended by a function" 0 "" \
+'event.load
+  str.reverse("abc")
+event.end
+function.str:reverse(&t)
+  return(&t)'
+
+  "members after a name the script chose" 0 "" \
+'event.load
+  window.main.title("x")
+  draw.-1.line(0, 0, 5, 5)
+  keyboard.main.code()
+  var.array.count(a)
+  disk.file.exists("a.txt")
+  &m = window.&w.title()
+  sound.&ch.error.code()
+  inputbox.main.text.get.list()
+event.end'
+
+  "unknown member after a window name" 1 'case.vys:2: unknown member "titel" in "window.main.titel": no command is written so and no function "window:main:titel" is defined' \
+'event.load
+  window.main.titel("x")
+event.end'
+
+  "unknown member after a name made at run time" 1 'case.vys:3: unknown member "lin" in "draw.&img.lin": no command is written so' \
+'event.load
+  &img = draw.mem.create()
+  draw.&img.lin(0, 0, 5, 5)
+event.end'
+
+  "unknown qualifier of a member" 1 'case.vys:2: unknown member "sav" in "window.main.pos.sav": no command is written so and no function "window:main:pos:sav" is defined' \
+'event.load
+  window.main.pos.sav("x")
+event.end'
+
+  "unknown word deep in a command table" 1 'case.vys:2: unknown member "apend" in "disk.file.load.array.apend": no command is written so and no function "disk:file:load:array" is defined' \
+'event.load
+  disk.file.load.array.apend("a.txt", lines)
+event.end'
+
+  "a function extending windows named at run time" 0 "" \
+'event.load
+  window.&w.blink(3)
+event.end
+function.window:1:blink(&n)
+  &times = &n'
+
   "a compile error" 1 'case.vys:2: a double quote is not closed' \
 'event.load
   &a = "open

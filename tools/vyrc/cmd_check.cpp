@@ -11,6 +11,7 @@
 #include "script/compiler.h"
 #include "script/expr.h"
 #include "script/family.h"
+#include "script/family_members.h"
 #include "source.h"
 
 namespace vyrc {
@@ -76,6 +77,14 @@ std::string user_command_name(const std::vector<std::string>& words) {
     return name;
 }
 
+// A compiled name word as written: "&w" for a variable reference.
+std::string readable(std::string_view word) {
+    std::string out;
+    for (char c : word)
+        if (c != code::kElemOpen && c != code::kElemClose && c != code::kCondition) out += c;
+    return out;
+}
+
 bool is_family_word(std::string_view word) {
     return vyr::family_of(word) != vyr::Family::Count;
 }
@@ -84,6 +93,7 @@ bool is_family_word(std::string_view word) {
 struct Statement {
     std::vector<std::string> words; // the name words (just "s" for an assignment)
     std::vector<std::string> calls; // embedded calls of user functions
+    std::vector<std::vector<std::string>> family_calls; // embedded calls of family commands
 };
 
 Statement read_statement(const std::string& line) {
@@ -105,7 +115,10 @@ Statement read_statement(const std::string& line) {
         if (end == std::string::npos || line[end] != code::kArgOpen) continue;
         std::vector<std::string> words =
             split_words(std::string_view(line).substr(i + 1, end - i - 1));
-        if (is_family_word(words[0])) continue;
+        if (is_family_word(words[0])) {
+            st.family_calls.push_back(std::move(words));
+            continue;
+        }
         std::string name = user_command_name(words);
         if (is_static(name)) st.calls.push_back(std::move(name));
     }
@@ -250,6 +263,11 @@ class Checker {
                     if (w[0] == "event") {
                         if (event_line_ == 0) error(f, line, "\"event.end\" without an event");
                         event_line_ = 0;
+                    } else if (event_line_ > 0) {
+                        // Nothing returns here: it reports an error and the event runs on.
+                        error(f, line,
+                              "\"function.end\" inside event \"" + event_name_ +
+                                  "\": an event ends with \"event.end\"");
                     }
                 } else {
                     close_open_blocks(f);
@@ -268,19 +286,66 @@ class Checker {
                 closer(f, line, "while", "while.end");
             } else if (w[0] == "for" && second == "next") {
                 closer(f, line, "for", "for.next");
-            } else if (!is_family_word(w[0]) && is_static(w[0]) && !w[0].empty()) {
+            } else if ((w[0] == "while" || w[0] == "for") && second == "exit" && w.size() == 2) {
+                if (std::none_of(blocks_.begin(), blocks_.end(),
+                                 [&](const Block& b) { return b.kind == w[0]; }))
+                    error(f, line,
+                          "\"" + w[0] + ".exit\" outside a \"" + w[0] +
+                              "\" loop: it would leave a loop further down or fail");
+            } else if (is_family_word(w[0])) {
+                check_member(f, line, w);
+            } else if (is_static(w[0]) && !w[0].empty()) {
                 std::string name = user_command_name(w);
                 if (!functions_.contains(name))
                     error(f, line,
                           "unknown word \"" + w[0] +
                               "\": no family word, keyword or function of that name");
             }
+            for (const auto& words : st.family_calls)
+                check_member(f, line, words);
             for (const auto& call : st.calls)
                 if (!functions_.contains(call))
                     error(f, line, "call of function \"" + call + "\", which is defined nowhere");
         }
         close_open_blocks(f);
         end_event_without_end(f, "the end of the file");
+    }
+
+    // A member word no command of the family has at its place is a likely typo: the statement
+    // would call the script's function of that name, which does not exist.
+    void check_member(std::size_t f, int line, const std::vector<std::string>& w) {
+        std::vector<std::string_view> after;
+        bool dynamic = false;
+        for (std::size_t k = 1; k < w.size() && !w[k].empty(); ++k) {
+            const bool known = is_static(w[k]);
+            dynamic = dynamic || !known;
+            after.emplace_back(known ? std::string_view(w[k]) : std::string_view());
+        }
+        const int at = vyr::unknown_member_word(vyr::family_of(w[0]), after);
+        if (at < 0) return;
+        const std::string name = user_command_name(w);
+        if (dynamic) {
+            // The function it would call has a name made at run time: any of the family's.
+            const std::string prefix = w[0] + ":";
+            if (std::any_of(functions_.begin(), functions_.end(),
+                            [&](const std::string& fn) { return fn.starts_with(prefix); }))
+                return;
+        } else if (functions_.contains(name)) {
+            return;
+        }
+        const std::string& word = w[static_cast<std::size_t>(at) + 1];
+        std::string message = "unknown member \"" + word + "\" ";
+        if (at == 0) {
+            message += "of the \"" + w[0] + "\" family";
+        } else {
+            std::string shown = w[0];
+            for (std::size_t k = 1; k <= static_cast<std::size_t>(at) + 1; ++k)
+                shown += "." + readable(w[k]);
+            message += "in \"" + shown + "\"";
+        }
+        message += ": no command is written so";
+        if (!dynamic) message += " and no function \"" + name + "\" is defined";
+        error(f, line, std::move(message));
     }
 
     void report_events() {

@@ -35,8 +35,10 @@ constexpr CommandHelp kCommands[] = {
      "Reads the scripts (a folder: every *.vys in it) and reports as FILE:LINE: message\n"
      "lines that do not compile, unbalanced if/while/for blocks, events without\n"
      "event.end, statement words that are no family word, keyword or function (likely\n"
-     "a typo), calls of functions defined nowhere, and (as \"note:\") handled events\n"
-     "that nothing fires. Exit code 1 when there are errors, 0 otherwise.\n"},
+     "a typo), member words no command of their family has at that place, while.exit and\n"
+     "for.exit outside their loop, function.end inside an event, calls of functions\n"
+     "defined nowhere, and (as \"note:\") handled events that nothing fires. Exit code\n"
+     "1 when there are errors, 0 otherwise.\n"},
     {"run", "FILE.vys|APP.vyr [--event NAME]... [--dump-vars] [--max-ms N]",
      "run a script or package without windows",
      "Compiles the script (or extracts the package into a fresh work folder) and runs\n"
