@@ -9,6 +9,10 @@ PKGS=(
   socat trayer libkf5syntaxhighlighting-tools
   tcl hyperfine groff-base
   dpkg-dev desktop-file-utils shared-mime-info libxml2-utils
+  libqscintilla2-qt6-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good sox
+  libcurl4-openssl-dev openssl python3 python3-pyftpdlib
+  qt6-webengine-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do
