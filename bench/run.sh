@@ -15,3 +15,4 @@ for s in "$here"/*_vs_*.sh; do
 done
 bash "$here/engine_footprint.sh" "$build"
 bash "$here/engine_messages.sh" "$build"
+bash "$here/sound_footprint.sh" "$build"

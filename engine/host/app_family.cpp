@@ -129,6 +129,7 @@ void install_system_family(QtHost& h);
 void install_keyboard_family(QtHost& h);
 void install_menu_family(QtHost& h);
 void install_sci_family(QtHost& h);
+void install_sound_family(QtHost& h);
 
 void install_gui_families(QtHost& h) {
     h.engine.set_family(Family::App, app_family);
@@ -145,6 +146,7 @@ void install_gui_families(QtHost& h) {
     install_keyboard_family(h);
     install_menu_family(h);
     install_sci_family(h);
+    install_sound_family(h);
     install_device_families(h.engine);
 }
 

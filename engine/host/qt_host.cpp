@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdlib>
 
+#include "media/sound_channels.h"
 #include "platform/desktop_windows.h"
 #include "platform/semaphores.h"
 #include "platform/text.h"
@@ -144,6 +145,7 @@ void QtHost::close_everything() {
     shutdown_done = true;
     engine.closing = true;
     if (auto* m = engine.subsystems.find<system::MouseState>()) m->end();
+    stop_all_sound(engine);
     QGuiApplication::restoreOverrideCursor();
     for (int i = 1; i < WindowTable::kSize; ++i) unload_window(i);
     unload_window(0);
