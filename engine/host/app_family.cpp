@@ -131,6 +131,7 @@ void install_menu_family(QtHost& h);
 void install_sci_family(QtHost& h);
 void install_sound_family(QtHost& h);
 void install_net_families(QtHost& h);
+void install_browser_family(QtHost& h);
 
 void install_gui_families(QtHost& h) {
     h.engine.set_family(Family::App, app_family);
@@ -149,6 +150,7 @@ void install_gui_families(QtHost& h) {
     install_sci_family(h);
     install_sound_family(h);
     install_net_families(h);
+    install_browser_family(h);
     install_device_families(h.engine);
 }
 
