@@ -127,6 +127,8 @@ void install_screen_family(QtHost& h);
 void install_mouse_family(QtHost& h);
 void install_system_family(QtHost& h);
 void install_keyboard_family(QtHost& h);
+void install_treeview_family(QtHost& h);
+void install_inputbox_family(QtHost& h);
 void install_menu_family(QtHost& h);
 void install_sci_family(QtHost& h);
 void install_sound_family(QtHost& h);
@@ -146,6 +148,8 @@ void install_gui_families(QtHost& h) {
     install_mouse_family(h);
     install_system_family(h);
     install_keyboard_family(h);
+    install_treeview_family(h);
+    install_inputbox_family(h);
     install_menu_family(h);
     install_sci_family(h);
     install_sound_family(h);
