@@ -76,9 +76,11 @@ R member(Engine& e, SoundSystem& s, int n, SoundChannel& c) {
     }
     if (m == "play") {
         if (p.state() == PlayState::Playing) p.stop();
+        // Play lifts a mute, as the control's play did; lifted before the start, so the
+        // start itself is heard.
+        p.set_mute(false);
         if (!a0.empty()) p.open(media_path(a0), true);
         else p.play();
-        p.set_mute(false);  // as the control's play did: muted for the start, then heard
         c.play_counter = 0;
         return std::nullopt;
     }

@@ -44,9 +44,14 @@ struct Recording {
     int rate = 0;
     std::vector<std::vector<double>> sides;  // per channel, samples -1 to 1
     double seconds() const { return sides.empty() || !rate ? 0 : double(sides[0].size()) / rate; }
-    double peak(int side) const {
+    double peak(int side) const { return peak(side, 0, seconds()); }
+    // Of the samples from `from` to `to` seconds.
+    double peak(int side, double from, double to) const {
+        const std::vector<double>& v = sides[std::size_t(side)];
+        const auto first = std::min(v.size(), static_cast<std::size_t>(std::max(0.0, from) * rate));
+        const auto last = std::min(v.size(), static_cast<std::size_t>(std::max(0.0, to) * rate));
         double p = 0;
-        for (double s : sides[std::size_t(side)]) p = std::max(p, std::fabs(s));
+        for (std::size_t i = first; i < last; ++i) p = std::max(p, std::fabs(v[i]));
         return p;
     }
 };

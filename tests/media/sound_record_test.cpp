@@ -18,12 +18,23 @@ protected:
         QFile::remove(QString::fromStdString(recording_));
     }
     // Plays a sine of `seconds` once between `setup` and `after`, closes the channel, reads
-    // what was written.
-    Recording record(double seconds, const std::string& setup, const std::string& after = "") {
+    // what was written. With `once_loaded` the three run after the channel has loaded the
+    // file, when the output already holds its start; otherwise with the create.
+    Recording record(double seconds, const std::string& setup, const std::string& after = "",
+                     bool once_loaded = false) {
         const std::string s = sine("r.wav", seconds);
-        start_with("event.go\n  &c = sound.channel.create(" + quoted(s) + ")\n" + setup +
-                   "\n  sound.&c.play()\n" + after + "\nevent.end\nevent.done\n  sound.0.close()\nevent.end\n");
+        const std::string statements = setup + "\n  sound.&c.play()\n" + after + "\n";
+        start_with("event.go\n  &c = sound.channel.create(" + quoted(s) + ")\n" + (once_loaded ? "" : statements) +
+                   "event.end\nevent.set\n" + (once_loaded ? statements : "") +
+                   "event.end\nevent.done\n  sound.0.close()\nevent.end\n");
         fire("go");
+        if (once_loaded) {
+            if (!wait_log("l0;")) {
+                ADD_FAILURE() << "never loaded: " << var("log");
+                return {};
+            }
+            fire("set");
+        }
         if (!wait_log("f0;", 20000)) {
             ADD_FAILURE() << "no finished: " << var("log");
             return {};
@@ -55,28 +66,38 @@ struct SideCase {
     const char* setup;
     const char* after;
     double left_peak, right_peak;  // of a sine at half level
+    bool once_loaded;              // setup, play and after run once the channel has loaded
 };
 
 class RecordedSides : public SoundRecorded, public ::testing::WithParamInterface<SideCase> {};
 
+// The levels hold from the first sample on: the opening 20 ms (several periods of the sine)
+// carry them as the whole recording does.
 TEST_P(RecordedSides, EachSideCarriesWhatTheChannelSays) {
     const SideCase& c = GetParam();
-    const Recording r = record(0.5, c.setup, c.after);
+    const Recording r = record(0.5, c.setup, c.after, c.once_loaded);
     ASSERT_EQ(r.channels, 2);
     ASSERT_GT(r.seconds(), 0.4);
     EXPECT_NEAR(r.peak(kLeft), c.left_peak, 0.03);
     EXPECT_NEAR(r.peak(kRight), c.right_peak, 0.03);
+    EXPECT_NEAR(r.peak(kLeft, 0, 0.02), c.left_peak, 0.03);
+    EXPECT_NEAR(r.peak(kRight, 0, 0.02), c.right_peak, 0.03);
 }
 
 const SideCase kSides[] = {
-    {"Centre", "", "", 0.5, 0.5},
-    {"BalanceFullLeft", "  sound.&c.balance(-1000)", "", 0.5, 0},
-    {"BalanceFullRight", "  sound.&c.balance(1000)", "", 0, 0.5},
-    {"BalanceTwentyDecibelsRight", "  sound.&c.balance(200)", "", 0.05, 0.5},
-    {"VolumeZeroIsSilent", "  sound.&c.volume(0)", "", 0, 0},
-    {"VolumeMinusTwentyDecibels", "  sound.&c.volume(800)", "", 0.05, 0.05},
-    {"MutedWhilePlaying", "", "  sound.&c.mute(1)", 0, 0},
-    {"PlayLiftsAnEarlierMute", "  sound.&c.mute(1)", "", 0.5, 0.5},
+    {"Centre", "", "", 0.5, 0.5, false},
+    {"BalanceFullLeft", "  sound.&c.balance(-1000)", "", 0.5, 0, false},
+    {"BalanceFullRight", "  sound.&c.balance(1000)", "", 0, 0.5, false},
+    {"BalanceTwentyDecibelsRight", "  sound.&c.balance(200)", "", 0.05, 0.5, false},
+    {"VolumeZeroIsSilent", "  sound.&c.volume(0)", "", 0, 0, false},
+    {"VolumeMinusTwentyDecibels", "  sound.&c.volume(800)", "", 0.05, 0.05, false},
+    {"MutedRightAfterPlay", "", "  sound.&c.mute(1)", 0, 0, false},
+    {"PlayLiftsAnEarlierMute", "  sound.&c.mute(1)", "", 0.5, 0.5, false},
+    // Loading has already put the start of the file through the output with the old levels.
+    {"BalanceFullLeftOnceLoaded", "  sound.&c.balance(-1000)", "", 0.5, 0, true},
+    {"VolumeMinusTwentyDecibelsOnceLoaded", "  sound.&c.volume(800)", "", 0.05, 0.05, true},
+    {"VolumeZeroOnceLoaded", "  sound.&c.volume(0)", "", 0, 0, true},
+    {"PlayLiftsAMuteSetOnceLoaded", "  sound.&c.mute(1)", "", 0.5, 0.5, true},
 };
 INSTANTIATE_TEST_SUITE_P(Channel, RecordedSides, ::testing::ValuesIn(kSides),
                          [](const auto& row) { return std::string(row.param.name); });

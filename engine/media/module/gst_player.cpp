@@ -68,27 +68,28 @@ GstBusSyncReply on_bus(GstBus*, GstMessage* msg, gpointer data) {
     return GST_BUS_DROP;
 }
 
-GstElement* make_filter(GstElement** volume, GstElement** panorama) {
+// The channel's levels and the output in one sink: playbin queues up to a second of sound
+// between its audio filter and its sink, so levels set there would be heard that late (and a
+// level set before play would miss what the queue took in while loading).
+GstElement* make_output(GstElement* sink, GstElement** volume, GstElement** panorama) {
     GstElement* bin = gst_bin_new(nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     *panorama = gst_element_factory_make("audiopanorama", nullptr);
     *volume = gst_element_factory_make("volume", nullptr);
     if (!convert || !*panorama || !*volume) {
-        for (GstElement* e : {convert, *panorama, *volume})
-            if (e) gst_object_unref(e);
-        gst_object_unref(bin);
+        for (GstElement* e : {convert, *panorama, *volume, sink})
+            if (e) gst_object_unref(gst_object_ref_sink(e));
+        gst_object_unref(gst_object_ref_sink(bin));
+        *volume = *panorama = nullptr;
         return nullptr;
     }
     // The simple method weakens only the far side, so each side alone stays at full level.
     gst_util_set_object_arg(G_OBJECT(*panorama), "method", "simple");
-    gst_bin_add_many(GST_BIN(bin), convert, *panorama, *volume, nullptr);
-    gst_element_link_many(convert, *panorama, *volume, nullptr);
+    gst_bin_add_many(GST_BIN(bin), convert, *panorama, *volume, sink, nullptr);
+    gst_element_link_many(convert, *panorama, *volume, sink, nullptr);
     GstPad* in = gst_element_get_static_pad(convert, "sink");
-    GstPad* out = gst_element_get_static_pad(*volume, "src");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", in));
-    gst_element_add_pad(bin, gst_ghost_pad_new("src", out));
     gst_object_unref(in);
-    gst_object_unref(out);
     return bin;
 }
 
@@ -111,15 +112,17 @@ GstPlayer::~GstPlayer() {
 // The pipeline is made on the first file, so an empty channel costs next to nothing.
 bool GstPlayer::build() {
     if (pipeline_) return true;
+    GstElement* sink = sinks_.make_sink();
+    if (!sink) return false;
+    GstElement* output = make_output(sink, &volume_, &panorama_);
+    if (!output) return false;
     GstElement* playbin = gst_element_factory_make("playbin", nullptr);
-    if (!playbin) return false;
-    GstElement* filter = make_filter(&volume_, &panorama_);
-    if (!filter) {
-        gst_object_unref(playbin);
+    if (!playbin) {
+        gst_object_unref(gst_object_ref_sink(output));
+        volume_ = panorama_ = nullptr;
         return false;
     }
-    g_object_set(playbin, "flags", kPlayAudioOnly, "audio-filter", filter, nullptr);
-    if (GstElement* sink = sinks_.make_sink()) g_object_set(playbin, "audio-sink", sink, nullptr);
+    g_object_set(playbin, "flags", kPlayAudioOnly, "audio-sink", output, nullptr);
     pipeline_ = playbin;
     relay_ = new BusRelay;
     relay_->target = receiver_.get();
@@ -127,9 +130,8 @@ bool GstPlayer::build() {
     GstBus* bus = gst_element_get_bus(pipeline_);
     gst_bus_set_sync_handler(bus, on_bus, relay_, [](gpointer p) { delete static_cast<BusRelay*>(p); });
     gst_object_unref(bus);
-    set_gain(gain_);
-    set_pan(pan_);
-    set_mute(mute_);
+    g_object_set(volume_, "volume", gain_, "mute", mute_ ? TRUE : FALSE, nullptr);
+    g_object_set(panorama_, "panorama", static_cast<gfloat>(pan_), nullptr);
     return true;
 }
 
@@ -154,7 +156,7 @@ void GstPlayer::open(const std::string& path, bool autostart) {
     uri_ = uri ? uri : "";
     g_free(uri);
     state_ = autostart ? PlayState::Playing : PlayState::Stopped;
-    prerolled_ = positioned_ = loaded_told_ = false;
+    prerolled_ = positioned_ = loaded_told_ = start_stale_ = false;
     duration_ = 0;
     error_.clear();
     start_pos_ = sel_start_ = sel_end_ = -1;
@@ -286,7 +288,8 @@ void GstPlayer::handle(const Message& m) {
         }
         prerolling_ = false;
         prerolled_ = true;
-        positioned_ = default_segment();
+        positioned_ = default_segment() && !start_stale_;
+        start_stale_ = false;
         update_duration();
         if (state_ == PlayState::Playing) start_playing();
         if (!loaded_told_) {
@@ -312,19 +315,35 @@ void GstPlayer::handle(const Message& m) {
     }
 }
 
+// The output holds the start of the sound, made while loading or parking with the levels of
+// then. A level changed before the channel sounds makes that start again, so the level holds
+// from the first sample.
+void GstPlayer::level_changed() {
+    if (prerolling_) start_stale_ = true;
+    else if (prerolled_ && state_ == PlayState::Stopped) positioned_ = false;
+}
+
 void GstPlayer::set_mute(bool on) {
+    if (on == mute_) return;
     mute_ = on;
     if (volume_) g_object_set(volume_, "mute", on ? TRUE : FALSE, nullptr);
+    level_changed();
 }
 
 void GstPlayer::set_gain(double gain) {
-    gain_ = std::clamp(gain, 0.0, 1.0);
+    const double g = std::clamp(gain, 0.0, 1.0);
+    if (g == gain_) return;
+    gain_ = g;
     if (volume_) g_object_set(volume_, "volume", gain_, nullptr);
+    level_changed();
 }
 
 void GstPlayer::set_pan(double pan) {
-    pan_ = std::clamp(pan, -1.0, 1.0);
+    const double p = std::clamp(pan, -1.0, 1.0);
+    if (p == pan_) return;
+    pan_ = p;
     if (panorama_) g_object_set(panorama_, "panorama", static_cast<gfloat>(pan_), nullptr);
+    level_changed();
 }
 
 void GstPlayer::set_rate(double rate) {

@@ -76,6 +76,7 @@ private:
     bool default_segment() const { return rate_ == 1.0 && sel_start_ <= 0 && sel_end_ < 0 && start_pos_ <= 0; }
     void update_duration();
     bool has_sound() const;
+    void level_changed();
 
     PlayerListener& listener_;
     SinkMaker& sinks_;
@@ -90,6 +91,7 @@ private:
     bool prerolled_ = false;
     bool positioned_ = false;   // parked where the next play starts, with rate and range
     bool loaded_told_ = false;
+    bool start_stale_ = false;  // a level changed while loading: the loaded start is old
     double duration_ = 0;
     double rate_ = 1.0;
     double sel_start_ = -1, sel_end_ = -1;
