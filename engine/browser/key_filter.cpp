@@ -55,6 +55,22 @@ private:
     gui::QtHost& h_;
 };
 
+// Blanks typed into the page through its own input path, behind the keys the page has not
+// handled yet; an edit made by a script could overtake those keys and land before them.
+void type_blanks(PageView& p, int count) {
+    QWidget* target = p.view() ? p.view()->focusProxy() : nullptr;
+    if (!target) {
+        insert_plain_text(p, std::string(static_cast<std::size_t>(count), ' '));
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(target, &press);
+        QCoreApplication::sendEvent(target, &release);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<QObject> make_right_click_filter(gui::QtHost& h) { return std::make_unique<RightClickFilter>(h); }
@@ -86,7 +102,7 @@ bool filter_page_input(gui::QtHost& h, BrowserTable& t, int id, QEvent* event) {
     if (key == Qt::Key_Tab || (ctrl && key == Qt::Key_R)) {
         const std::string caret = caret_kind(*p);
         if (caret == "TEXTAREA") {
-            insert_plain_text(*p, "    ");
+            type_blanks(*p, 4);
             return true;
         }
         return caret != "INPUT";

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+#include <utility>
+#include <vector>
 
 #include "browser_fixture.h"
 
@@ -38,6 +40,48 @@ TEST_F(BrowserTest, TabInATextAreaInsertsFourBlanks) {
     ASSERT_TRUE(call("read"));
     EXPECT_EQ(var("v"), "a    b");
 }
+
+// Keys typed into a field whose letters "cd" are selected.
+struct FieldKeysRow {
+    const char* name;
+    const char* field;  // "textarea" or "input"
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    const char* value;  // the field's value afterwards
+};
+
+void PrintTo(const FieldKeysRow& row, std::ostream* os) { *os << row.name; }
+
+class FieldKeysTest : public BrowserTest, public ::testing::WithParamInterface<FieldKeysRow> {};
+
+TEST_P(FieldKeysTest, Value) {
+    const FieldKeysRow& row = GetParam();
+    const std::string tag = row.field;
+    const std::string field = tag == "textarea" ? "<textarea id='f' name='f'>abcdef</textarea>"
+                                                  : "<input type='text' id='f' name='f' value='abcdef'>";
+    const std::string url = page("f.html", field + "<input type='text' id='next'>");
+    start_with_browser("function.select()\n  browser.&b.execscript(\"var f = document.getElementById('f'); f.focus(); "
+                       "f.setSelectionRange(2, 4)\")\nfunction.end\n"
+                       "function.read(&kind)\n  &v = browser.&b.field.get.&kind(f)\nfunction.end\n");
+    open(url);
+    ASSERT_TRUE(call("select"));
+    QWidget* target = view()->view()->focusProxy();
+    ASSERT_NE(target, nullptr);
+    // One after the other, as fast as a user types: the page must see them in that order.
+    for (const auto& [key, mods] : row.keys) QTest::keyClick(target, key, mods);
+    settle(300);
+    ASSERT_TRUE(call("read", {tag == "textarea" ? "textarea" : "text"}));
+    EXPECT_EQ(var("v"), row.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FieldKeysTest,
+    ::testing::Values(FieldKeysRow{"TabReplacesTheSelection", "textarea", {{Qt::Key_Tab, {}}}, "ab    ef"},
+                      FieldKeysRow{"CtrlRActsAsTab", "textarea", {{Qt::Key_R, Qt::ControlModifier}}, "ab    ef"},
+                      FieldKeysRow{"TabKeepsItsPlaceBetweenKeys", "textarea",
+                                   {{Qt::Key_X, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Y, {}}, {Qt::Key_Tab, {}}, {Qt::Key_Z, {}}},
+                                   "abx    y    zef"},
+                      FieldKeysRow{"TabInATextInputIsThePagesOwn", "input", {{Qt::Key_Tab, {}}, {Qt::Key_X, {}}}, "abcdef"}),
+    [](const auto& row_info) { return std::string(row_info.param.name); });
 
 TEST_F(BrowserTest, CtrlCCopiesTheCleanedText) {
     const std::string url = page("c.html", "<p>first</p><p></p><p>second</p>");
