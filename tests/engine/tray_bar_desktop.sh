@@ -66,7 +66,10 @@ wm=$!
 trayer --edge bottom --SetPartialStrut false --SetDockType true --widthtype request --height 24 >/dev/null 2>&1 &
 tray=$!
 # The tray takes its place in the notification area only once its panel is up.
-until_true 'xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && xdotool search --name "^panel$" >/dev/null 2>&1'
+# A loaded machine may take a while to start them: up to 30 s.
+for _ in 1 2 3; do
+  until_true 'xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && xdotool search --name "^panel$" >/dev/null 2>&1' && break
+done
 sleep 1
 VYR_TRACE="$t/trace" timeout 60 "$engine" "$t/app.vyr" >/dev/null 2>&1 &
 app=$!
@@ -76,9 +79,12 @@ check "the work area leaves the bar out" 'until_true "[ \"\$(workarea)\" = 100 ]
 check "the work area change reaches the bar" 'until_true "grep -q \"^event bar-moved \" \"$t/trace\""'
 # The tray entry: one window of the engine inside the tray's panel, however often it was shown.
 panel=$(xdotool search --name "^panel$" | head -1)
-entries() { xwininfo -tree -id "$panel" | grep -c '"OrrelObjects"'; }
+check "the tray host is up" '[ -n "$panel" ]'
+# xwininfo without a window id waits for a click: never call it so.
+tray_tree() { [ -n "$panel" ] && timeout 10 xwininfo -tree -id "$panel"; }
+entries() { tray_tree | grep -c '"OrrelObjects"'; }
 check "the tray shows one entry" 'until_true "[ \"\$(entries)\" = 1 ]"'
-read -r x y < <(xwininfo -tree -id "$panel" | awk '/"OrrelObjects"/ {split($(NF-1), s, /[x+]/); split($NF, a, /\+/); print a[2] + int(s[1] / 2), a[3] + int(s[2] / 2); exit}')
+read -r x y < <(tray_tree | awk '/"OrrelObjects"/ {split($(NF-1), s, /[x+]/); split($NF, a, /\+/); print a[2] + int(s[1] / 2), a[3] + int(s[2] / 2); exit}')
 xdotool mousemove "$x" "$y" click 1
 check "a click on the tray entry fires the window's statusicon events" 'until_true "grep -q \"^event tray-down \" \"$t/trace\" && grep -q \"^event tray-up \" \"$t/trace\""'
 check "giving the bar up gives the work area back" 'until_true "grep -q \"^event released \" \"$t/trace\" && [ \"\$(workarea)\" = 0 ]"'
