@@ -14,8 +14,8 @@ export TMPDIR="$t/tmp" XDG_RUNTIME_DIR="$t/run" XDG_CONFIG_HOME="$t/config" HOME
 mkdir -p "$TMPDIR" "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 pass=0 fail=0
 check() { if eval "$2"; then pass=$((pass + 1)); else fail=$((fail + 1)); echo "FAIL: $1"; sed 's/^/    /' "$t/trace" 2>/dev/null | grep -v " none$" | head -30; fi; }
-until_true() {  # until_true COMMAND: up to 10 s
-  for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done
+until_true() {  # until_true COMMAND: up to 30 s (a loaded machine is slow to dock and redraw)
+  for _ in $(seq 300); do eval "$1" && return 0; sleep 0.1; done
   return 1
 }
 workarea() { xprop -root _NET_WORKAREA | sed 's/.*= //; s/,.*//'; }
@@ -61,17 +61,20 @@ event.end
 VYS
 "$vyrc" build "$t/app" -o "$t/app.vyr" >/dev/null
 
-openbox >/dev/null 2>&1 &
+# The tray host starts only once the window manager runs (it docks through it). xprop
+# answers 0 also for a missing property.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+panel_up() { xdotool search --name "^panel$" >/dev/null 2>&1; }
+openbox >"$t/openbox.log" 2>&1 &
 wm=$!
-trayer --edge bottom --SetPartialStrut false --SetDockType true --widthtype request --height 24 >/dev/null 2>&1 &
+until_true wm_up
+check "the window manager is up" 'wm_up || { cat "$t/openbox.log"; false; }'
+trayer --edge bottom --SetPartialStrut false --SetDockType true --widthtype request --height 24 >"$t/trayer.log" 2>&1 &
 tray=$!
 # The tray takes its place in the notification area only once its panel is up.
-# A loaded machine may take a while to start them: up to 30 s.
-for _ in 1 2 3; do
-  until_true 'xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 && xdotool search --name "^panel$" >/dev/null 2>&1' && break
-done
+until_true panel_up
 sleep 1
-VYR_TRACE="$t/trace" timeout 60 "$engine" "$t/app.vyr" >/dev/null 2>&1 &
+VYR_TRACE="$t/trace" timeout 180 "$engine" "$t/app.vyr" >/dev/null 2>&1 &
 app=$!
 until_true 'grep -q "^event geometry" "$t/trace" 2>/dev/null'
 check "refreshpos docks the bar to the left edge at full height" 'grep -q "^event geometry-0x0x100x768 " "$t/trace"'
@@ -79,7 +82,7 @@ check "the work area leaves the bar out" 'until_true "[ \"\$(workarea)\" = 100 ]
 check "the work area change reaches the bar" 'until_true "grep -q \"^event bar-moved \" \"$t/trace\""'
 # The tray entry: one window of the engine inside the tray's panel, however often it was shown.
 panel=$(xdotool search --name "^panel$" | head -1)
-check "the tray host is up" '[ -n "$panel" ]'
+check "the tray host is up" '[ -n "$panel" ] || { cat "$t/trayer.log"; false; }'
 # xwininfo without a window id waits for a click: never call it so.
 tray_tree() { [ -n "$panel" ] && timeout 10 xwininfo -tree -id "$panel"; }
 entries() { tray_tree | grep -c '"OrrelObjects"'; }
