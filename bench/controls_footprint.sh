@@ -7,7 +7,7 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build"
+  exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash "$0" "$build"
 fi
 export QT_QPA_PLATFORM=xcb
 t=$(mktemp -d)

@@ -11,7 +11,7 @@ set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 mb=${2:-1000}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$mb"
+  exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash "$0" "$build" "$mb"
 fi
 export QT_QPA_PLATFORM=xcb
 servers=$(cd "$(dirname "$0")/../tests/net/servers" && pwd)

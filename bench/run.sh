@@ -5,7 +5,7 @@ build=${1:-build}
 here=$(cd "$(dirname "$0")" && pwd)
 # Benchmarks with windows need an X server: a private Xvfb when there is no display.
 xrun=()
-[ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && xrun=(xvfb-run -a -s "-screen 0 1280x1024x24")
+[ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null && xrun=(xvfb-run -a -s "-noreset -screen 0 1280x1024x24")
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] && QT_QPA_PLATFORM=xcb "${xrun[@]}" "$b" --benchmark_min_time=0.2
 done

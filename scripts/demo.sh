@@ -19,7 +19,7 @@ if [ -z "${DISPLAY:-}" ]; then
   echo "== OrrelObjects demo.vyr (no display: under Xvfb, screenshot after 3 s)"
   rm -f "$build/demo.png"
   VYR_SCREENSHOT="$build/demo.png" VYR_SCREENSHOT_DELAY_MS=3000 \
-    xvfb-run -a -s "-screen 0 1024x768x24" "$engine" "$build/demo.vyr" 5000
+    xvfb-run -a -s "-noreset -screen 0 1024x768x24" "$engine" "$build/demo.vyr" 5000
   if [ -s "$build/demo.png" ]; then
     echo "screenshot: $build/demo.png"
   else

@@ -5,7 +5,7 @@
 # single script error, and end by itself.
 set -uo pipefail
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$0" "$@"
 fi
 t=$(mktemp -d)
 trap 'rm -rf "$t"' EXIT

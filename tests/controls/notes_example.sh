@@ -4,7 +4,7 @@
 # must hold the file's notes and the new one, with no script error on the way.
 set -uo pipefail
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$0" "$@"
 fi
 vyrc=$(realpath "${VYRC:?}")
 engine=$(realpath "${ENGINE:?}")

@@ -3,7 +3,7 @@
 # over an option word, so a package file named like an option still runs.
 set -uo pipefail
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 640x480x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-noreset -screen 0 640x480x24" bash "$0" "$@"
 fi
 engine=$(realpath "${ENGINE:?}")
 version=${VERSION:?}

@@ -3,7 +3,7 @@
 # for a little while: they must run their events without a single script error.
 set -uo pipefail
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$0" "$@"
 fi
 vyrc=$(realpath "${VYRC:?}")
 engine=$(realpath "${ENGINE:?}")

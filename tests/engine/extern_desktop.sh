@@ -4,7 +4,7 @@
 # task, and another program's window (xmessage) found, read, activated and closed.
 set -uo pipefail
 if [ -z "${EXTERN_DISPLAY_READY:-}" ]; then
-  EXTERN_DISPLAY_READY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  EXTERN_DISPLAY_READY=1 exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$0" "$@"
 fi
 vyrc=$(realpath "${VYRC:?}")
 engine=$(realpath "${ENGINE:?}")

@@ -4,7 +4,7 @@
 # With openbox the program finds VYR_TEST_WINDOW_MANAGER set once the window manager runs.
 set -uo pipefail
 if [ -z "${OWN_DISPLAY_READY:-}" ]; then
-  OWN_DISPLAY_READY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  OWN_DISPLAY_READY=1 exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$0" "$@"
 fi
 wm=""
 t=$(mktemp -d)

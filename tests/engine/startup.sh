@@ -5,7 +5,7 @@
 # the scripts write.
 set -uo pipefail
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$0" "$@"
 fi
 vyrc=$(realpath "${VYRC:?}")
 engine=$(realpath "${ENGINE:?}")

@@ -5,7 +5,7 @@
 # the window's script.
 set -uo pipefail
 if [ -z "${TRAY_DISPLAY_READY:-}" ]; then
-  TRAY_DISPLAY_READY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  TRAY_DISPLAY_READY=1 exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$0" "$@"
 fi
 vyrc=$(realpath "${VYRC:?}")
 engine=$(realpath "${ENGINE:?}")

@@ -46,7 +46,7 @@ VYS
 "$p/bin/vyrc" build "$t/app" -o "$t/app.vyr" >"$t/vyrc.log" 2>&1
 check "the installed vyrc builds a package" '[ -s "$t/app.vyr" ]'
 VYR_TRACE="$t/trace" QT_QPA_PLATFORM=xcb timeout 60 \
-  xvfb-run -a -s "-screen 0 800x600x24" "$p/bin/OrrelObjects" "$t/app.vyr" >"$t/engine.log" 2>&1
+  xvfb-run -a -s "-noreset -screen 0 800x600x24" "$p/bin/OrrelObjects" "$t/app.vyr" >"$t/engine.log" 2>&1
 check "the installed engine runs the package's events" 'grep -q "^event ready" "$t/trace"'
 check "the script ends the installed engine" 'grep -q "^ended" "$t/trace"'
 if ! grep -q "^ended" "$t/trace" 2>/dev/null; then
