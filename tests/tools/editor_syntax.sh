@@ -14,12 +14,13 @@ check "there are example scripts to highlight" '[ ${#scripts[@]} -gt 0 ]'
 mkdir -p "$t/data/org.kde.syntax-highlighting/syntax"
 cp "$root/editors/vys.xml" "$t/data/org.kde.syntax-highlighting/syntax/"
 kate() { XDG_DATA_HOME="$t/data" QT_QPA_PLATFORM=offscreen kate-syntax-highlighter "$@"; }
-check "Kate knows the definition" 'kate -l 2>/dev/null | grep -qx "Vyr Script"'
+# grep -q would stop reading early, and under pipefail the writer's broken pipe fails the check.
+check "Kate knows the definition" 'kate -l 2>/dev/null | grep -x "Vyr Script" >/dev/null'
 for s in "${scripts[@]}"; do
   name=${s#"$root"/}
   kate -s "Vyr Script" -f ansi --syntax-trace=format "$s" >"$t/out" 2>"$t/err"
   code=$?
-  check "$name highlights without errors" '[ $code -eq 0 ] && ! grep -v "XDG_RUNTIME_DIR" "$t/err" | grep -q .'
+  check "$name highlights without errors" '[ $code -eq 0 ] && ! grep -v "XDG_RUNTIME_DIR" "$t/err" | grep . >/dev/null'
   sed 's/\x1b\[[0-9;]*[mK]//g' "$t/out" >"$t/plain"
   for kind in Block Handler Family Variable Comment; do
     check "$name: Kate marks a $kind" 'grep -qw "$kind" "$t/plain"'
