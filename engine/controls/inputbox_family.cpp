@@ -20,7 +20,6 @@ InputBox& InputBoxes::of(QtHost& host, int window) {
 
 namespace {
 
-constexpr const char* kBadWindow = "The window index is invalid.";
 
 using R = ResultText;
 
@@ -144,11 +143,8 @@ R scroll_bars(Engine& e, InputBox& b) {
 R inputbox_family(Engine& e) {
     QtHost& h = QtHost::of(e);
     if (e.header[1] == "caret" && (e.header[2] == "x" || e.header[2] == "y")) return caret(e, h);
-    const int i = h.windows.resolve(e.header[1]);
-    if (!h.windows.occupied(i)) {
-        e.report_script_error(kBadWindow);
-        return std::nullopt;
-    }
+    const int i = h.named_window(e.header[1]);
+    if (i < 0) return std::nullopt;
     InputBox& b = e.subsystems.get<InputBoxes>().of(h, i);
     const std::string& m = e.header[2];
     if (m == "text") return text_member(e, b);

@@ -19,7 +19,6 @@ namespace vyr::gui {
 
 namespace {
 
-constexpr const char* kBadWindow = "The window index is invalid.";
 constexpr const char* kIdentifier = "vyr_id";
 constexpr const char* kChecked = "vyr_checked";
 constexpr const char* kState = "vyr_state";  // 0 enabled, 1 grayed, 2 disabled
@@ -239,11 +238,8 @@ ResultText popup_show(QtHost& h, MenuTable& t) {
 
 ResultText set_bar(QtHost& h, MenuTable& t) {
     auto& a = h.engine.args;
-    const int w = h.windows.resolve(a[0]);
-    if (!h.windows.occupied(w)) {
-        h.engine.report_script_error(kBadWindow);
-        return "0";
-    }
+    const int w = h.named_window(a[0]);
+    if (w < 0) return "0";
     const int n = eval_int(a[1], 0);
     if (!in_range(n)) return std::nullopt;
     MenuEntry* m = t.at(n);

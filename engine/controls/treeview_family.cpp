@@ -22,7 +22,6 @@ TreeWidget& TreeViews::of(QtHost& host, int window) {
 
 namespace {
 
-constexpr const char* kBadWindow = "The window index is invalid.";
 // Node texts answer at most this many bytes.
 constexpr std::size_t kMaxNodeText = 63'999;
 
@@ -162,11 +161,8 @@ R back_member(Engine& e, TreeWidget& t) {
 
 R treeview_family(Engine& e) {
     QtHost& h = QtHost::of(e);
-    const int i = h.windows.resolve(e.header[1]);
-    if (!h.windows.occupied(i)) {
-        e.report_script_error(kBadWindow);
-        return std::nullopt;
-    }
+    const int i = h.named_window(e.header[1]);
+    if (i < 0) return std::nullopt;
     const std::string& m = e.header[2];
     TreeWidget& t = e.subsystems.get<TreeViews>().of(h, i);
     if (!(m == "selecteditem" && e.header[3] == "newchild")) t.flush_reveal();

@@ -22,7 +22,6 @@ namespace vyr::gui {
 
 namespace {
 
-constexpr const char* kBadWindow = "The window index is invalid.";
 
 // Sends Tab, Shift+Tab and the arrows to the editor as the component's commands.
 class KeyRouter : public QObject {
@@ -118,11 +117,8 @@ ResultText create(QtHost& h, SciTable& t, int n) {
     if (n < 0 || n >= SciTable::kSize) return "0";
     editor::EditorComponent* component = t.load();
     if (!component) return "0";
-    const int w = h.windows.resolve(a[0]);
-    if (!h.windows.occupied(w)) {
-        h.engine.report_script_error(kBadWindow);
-        return "0";
-    }
+    const int w = h.named_window(a[0]);
+    if (w < 0) return "0";
     SciTable::Slot& slot = t.editors[static_cast<std::size_t>(n)];
     if (QWidget* old = slot.widget) {
         // The number's old editor goes: nothing could reach it any more.

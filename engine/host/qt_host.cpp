@@ -84,6 +84,13 @@ void QtHost::on_event(std::string_view name, int window, EventOutcome outcome) {
           kWords[static_cast<int>(outcome)]);
 }
 
+int QtHost::named_window(std::string_view word) {
+    const int i = windows.resolve(word);
+    if (windows.occupied(i)) return i;
+    engine.report_script_error("The window index is invalid.");
+    return -1;
+}
+
 int QtHost::fire(std::string_view name, int window, bool suffix, bool sync) {
     int r = engine.fire_event(name, sync, window, suffix);
     schedule_idle();

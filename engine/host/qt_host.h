@@ -54,6 +54,9 @@ public:
     void on_event(std::string_view name, int window, EventOutcome outcome) override;
     FileDialogResult file_dialog(const FileDialogRequest& request) override;
 
+    // The index of the open window a statement names, or -1 after reporting that the
+    // window index is invalid.
+    int named_window(std::string_view word);
     // Fires an event on behalf of a window and lets the idle step follow up.
     int fire(std::string_view name, int window, bool suffix = true, bool sync = false);
     void shutdown_engine();

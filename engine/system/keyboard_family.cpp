@@ -19,11 +19,8 @@ ResultText keyboard_family(Engine& e) {
         e.report_script_error(kBadWindow);
         return std::nullopt;
     }
-    const int i = h.windows.resolve(w);
-    if (!h.windows.occupied(i)) {
-        e.report_script_error(kBadWindow);
-        return std::nullopt;
-    }
+    const int i = h.named_window(w);
+    if (i < 0) return std::nullopt;
     if (m == "code") return int_to_text(h.windows[i].last_key);
     if (m == "char") return h.windows[i].last_char;
     return e.call_user_command();
