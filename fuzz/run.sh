@@ -4,9 +4,20 @@
 # package writer and codec; the script targets get the dictionary fuzz/script.dict.
 # Prints per target: inputs run, edges covered at the start and at the end, artifacts written.
 # Exits non-zero when a target failed (its artifact is kept in <build>/fuzz-artifacts/).
+#
+#   fuzz/run.sh [BUILD] [RUNS] [TARGET...]
+#
+# FUZZ_JOBS=N (default: half the cores, at most 8) runs N fuzzing processes per target over one
+# shared corpus, RUNS/N inputs each; the end coverage is then read by replaying that corpus.
 set -euo pipefail
 build=${1:-build-fuzz}
 runs=${2:-1000000}
+shift $(( $# < 2 ? $# : 2 ))
+only=("$@")
+cores=$(nproc)
+jobs=${FUZZ_JOBS:-$(( cores / 2 > 8 ? 8 : (cores / 2 < 1 ? 1 : cores / 2) ))}
+(( jobs > runs )) && jobs=$runs
+(( jobs < 1 )) && jobs=1
 here=$(cd "$(dirname "$0")" && pwd)
 
 work=$(mktemp -d)
@@ -38,6 +49,7 @@ summary=()
 for f in "$build"/fuzz/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
+  if [ ${#only[@]} -gt 0 ] && [[ " ${only[*]} " != *" $name "* ]]; then continue; fi
   corpus="$work/corpus-$name"
   log="$work/$name.log"
   mkdir -p "$corpus"
@@ -49,20 +61,51 @@ for f in "$build"/fuzz/fuzz_*; do
   dict=$(dict_for "$name")
   [ -n "$dict" ] && opts+=(-dict="$dict")
 
-  echo "== $name: $runs runs, seeds: ${inputs[*]:-none}${dict:+, dictionary: $dict}"
+  echo "== $name: $runs runs in $jobs process(es), seeds: ${inputs[*]:-none}${dict:+, dictionary: $dict}"
   status=0
-  "$f" "${opts[@]}" "$corpus" "${inputs[@]}" >"$log" 2>&1 || status=$?
+  if (( jobs == 1 )); then
+    "$f" "${opts[@]}" "$corpus" "${inputs[@]}" >"$log" 2>&1 || status=$?
+    logs=("$log")
+  else
+    # Every process reads the seeds and the shared corpus, and picks up what the others add.
+    logs=()
+    pids=()
+    per=$(( runs / jobs ))
+    for ((j = 0; j < jobs; j++)); do
+      n=$per
+      (( j == 0 )) && n=$(( runs - per * (jobs - 1) ))
+      jopts=("${opts[@]}")
+      jopts[0]=-runs=$n
+      "$f" "${jopts[@]}" -seed=$(( 1000 + j )) "$corpus" "${inputs[@]}" >"$log.$j" 2>&1 &
+      pids+=($!)
+      logs+=("$log.$j")
+    done
+    for p in "${pids[@]}"; do wait "$p" || status=$?; done
+    # What the shared corpus covers now: a replay that runs nothing new.
+    "$f" -runs=0 -max_len=4096 -rss_limit_mb=2048 "$corpus" >"$log.replay" 2>&1 || true
+  fi
 
-  executed=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  [ -n "$executed" ] || executed=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$log" | tail -1)
-  start=$(cov_of 'INITED' "$log")
-  end=$(cov_of 'DONE +cov:|(NEW|REDUCE|pulse|INITED) +cov:' "$log")
-  artifacts=$(sed -n "s/.*Test unit written to \(.*\)$/\1/p" "$log" | tr '\n' ' ' | sed 's/ $//')
+  executed=0
+  for l in "${logs[@]}"; do
+    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$l" | tail -1)
+    [ -n "$n" ] || n=$(sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$l" | tail -1)
+    executed=$(( executed + ${n:-0} ))
+  done
+  start=$(cov_of 'INITED' "${logs[0]}")
+  if (( jobs == 1 )); then
+    end=$(cov_of 'DONE +cov:|(NEW|REDUCE|pulse|INITED) +cov:' "$log")
+  else
+    end=$(cov_of 'INITED|DONE +cov:' "$log.replay")
+  fi
+  artifacts=$(cat "${logs[@]}" | sed -n "s/.*Test unit written to \(.*\)$/\1/p" | tr '\n' ' ' | sed 's/ $//')
   echo "   inputs run: ${executed:-?}; edges covered at start: ${start:-?}, at end: ${end:-?}"
   if [ -n "$artifacts" ]; then echo "   artifact: $artifacts"; fi
   if [ "$status" -ne 0 ]; then
     echo "   FAILED (exit $status); the fuzzer's last words:"
-    grep -a -v -E '^#[0-9]+' "$log" | tail -25 | sed 's/^/   | /'
+    for l in "${logs[@]}"; do
+      grep -q -a -E 'ERROR|Test unit written' "$l" || continue
+      grep -a -v -E '^#[0-9]+' "$l" | tail -25 | sed 's/^/   | /'
+    done
     failed+=("$name")
   fi
   summary+=("$(printf '%-14s runs %-9s cov %5s -> %-5s %s' "$name" "${executed:-?}" "${start:-?}" "${end:-?}" \
