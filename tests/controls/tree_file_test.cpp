@@ -41,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LineOfTabsIsAnEmptyNode", "a\n\t\n", "0:a|1:"},
         ParseCase{"BinaryBytesKept", std::string("\x01\x00\xff", 3) + "\n\t\xfe\x80", std::string("0:\x01\x00\xff", 5) + "|1:\xfe\x80"},
         ParseCase{"TabsInsideTextStay", "a\tb\n\tc\td", "0:a\tb|1:c\td"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TreeFileFormat, WritesTabsAndCrLf) {
     EXPECT_EQ(format_tree_text({{0, "a"}, {1, "b"}, {2, "c"}, {0, "d"}}), "a\r\n\tb\r\n\t\tc\r\nd\r\n");

@@ -74,6 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"missing_file", "nowhere", "entry", "liborrel-nowhere.so not found"},
                       Refusal{"not_a_library", "broken", "entry", "liborrel-broken.so"},
                       Refusal{"missing_entry", "sample", "no_such_entry", "has no no_such_entry"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
