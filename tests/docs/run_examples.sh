@@ -73,7 +73,7 @@ done
 for script in "$t"/all/*.vys; do
   [ -e "$script" ] || continue
   "$vyrc" check "$script" >"$t/out" 2>&1
-  if [ $? -eq 0 ] && ! grep -v ': note: ' "$t/out" | grep -q .; then
+  if [ $? -eq 0 ] && ! grep -v ': note: ' "$t/out" | grep . >/dev/null; then
     pass=$((pass + 1))
   else
     fail=$((fail + 1))

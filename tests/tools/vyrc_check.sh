@@ -279,7 +279,7 @@ check "missing path" '[ $? -eq 2 ]'
 
 for d in "$examples"/*/; do
   "$vyrc" check "$d" >"$t/out" 2>&1
-  check "example $(basename "$d") has no errors" '[ $? -eq 0 ] && ! grep -v ": note: " "$t/out" | grep -q .'
+  check "example $(basename "$d") has no errors" '[ $? -eq 0 ] && ! grep -v ": note: " "$t/out" | grep . >/dev/null'
 done
 
 # Help and version.
