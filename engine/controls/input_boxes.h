@@ -1,18 +1,10 @@
 #pragma once
-// The input box of each script window, made on the window's first "inputbox" statement.
-// A window that closes takes its box with it; the pointer then reads null.
-#include <QPointer>
-#include <array>
-
+// The input box of each script window.
 #include "controls/input_box.h"
-#include "script/limits.h"
+#include "controls/window_controls.h"
 
 namespace vyr::gui {
 
-struct InputBoxes {
-    std::array<QPointer<InputBox>, limits::kWindows> boxes;
-    // The box of an open window, made (hidden) when the window has none yet.
-    InputBox& of(QtHost& host, int window);
-};
+using InputBoxes = WindowControls<InputBox>;
 
 }  // namespace vyr::gui

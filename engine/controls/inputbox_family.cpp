@@ -11,13 +11,6 @@
 
 namespace vyr::gui {
 
-InputBox& InputBoxes::of(QtHost& host, int window) {
-    QPointer<InputBox>& b = boxes[static_cast<std::size_t>(window)];
-    HostWindow* w = host.windows[window].window;
-    if (!b || b->parentWidget() != w) b = new InputBox(host, window, w);
-    return *b;
-}
-
 namespace {
 
 

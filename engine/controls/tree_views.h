@@ -1,20 +1,10 @@
 #pragma once
-// The tree control of each script window, made on the window's first "treeview"
-// statement. A window that closes takes its tree with it; the pointer then reads null.
-#include <QPointer>
-#include <array>
-
+// The tree control of each script window.
 #include "controls/tree_widget.h"
-#include "script/limits.h"
+#include "controls/window_controls.h"
 
 namespace vyr::gui {
 
-class QtHost;
-
-struct TreeViews {
-    std::array<QPointer<TreeWidget>, limits::kWindows> trees;
-    // The tree of an open window, made (hidden) when the window has none yet.
-    TreeWidget& of(QtHost& host, int window);
-};
+using TreeViews = WindowControls<TreeWidget>;
 
 }  // namespace vyr::gui

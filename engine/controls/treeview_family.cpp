@@ -12,14 +12,6 @@
 
 namespace vyr::gui {
 
-TreeWidget& TreeViews::of(QtHost& host, int window) {
-    QPointer<TreeWidget>& t = trees[static_cast<std::size_t>(window)];
-    HostWindow* w = host.windows[window].window;
-    // A tree left from an earlier window of this index goes with that window.
-    if (!t || t->parentWidget() != w) t = new TreeWidget(host, window, w);
-    return *t;
-}
-
 namespace {
 
 // Node texts answer at most this many bytes.

@@ -24,11 +24,11 @@ protected:
     void run(const std::string& name = "go") { host_->engine.fire_event(name, true, 0, false); }
     gui::TreeWidget* tree(int i = 1) {
         auto* t = host_->engine.subsystems.find<gui::TreeViews>();
-        return t ? t->trees[static_cast<std::size_t>(i)].data() : nullptr;
+        return t ? t->find(i) : nullptr;
     }
     gui::InputBox* box(int i = 1) {
         auto* b = host_->engine.subsystems.find<gui::InputBoxes>();
-        return b ? b->boxes[static_cast<std::size_t>(i)].data() : nullptr;
+        return b ? b->find(i) : nullptr;
     }
     // Lets the loop run until the condition holds, for at most five seconds.
     template <class Condition>
