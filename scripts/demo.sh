@@ -15,6 +15,12 @@ sed -n 's/^report=//p' "$build/demo-language.txt" | sed 's/\^\^/\n/g' | sed 's/^
 echo "== vyrc build examples/toy -o $build/demo.vyr"
 "$vyrc" build "$root/examples/toy" -o "$build/demo.vyr" --title "Orrel toy"
 export QT_QPA_PLATFORM=xcb
+# A bare shell (a container, CI) has no runtime folder; Qt wants a private one.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 if [ -z "${DISPLAY:-}" ]; then
   echo "== OrrelObjects demo.vyr (no display: under Xvfb, screenshot after 3 s)"
   rm -f "$build/demo.png"
