@@ -28,7 +28,7 @@ constexpr unsigned kSymbols = 256 - kThreshold + kLook;  // 256 literals + 13 le
 constexpr unsigned kNodes = kSymbols * 2 - 1;
 constexpr unsigned kRoot = kNodes - 1;
 constexpr unsigned kMaxFreq = 0x8000;
-constexpr std::size_t kChunk = std::size_t{1} << 14;  // I/O buffer size
+constexpr std::size_t kChunk = std::size_t{1} << 16;  // I/O buffer size
 // Each code bit yields at most 1.5 bytes of output: a 15-byte match costs at least a one-bit
 // length code plus a nine-bit distance.
 constexpr std::uint64_t kMaxBytesPerCodeByte = 12;
