@@ -2,6 +2,10 @@
 # Whole-process timing of the engine's codec against gzip -6 / gzip -d on the same files in the
 # same run, and the codec's peak memory on a 1 MB versus a 100 MB file.
 #
+# Compression codes on a second thread while the matches are found, so it is timed twice:
+# as it runs (rows "compress", "expand") and with ours and gzip both held to one core by
+# taskset -c 0 (rows "compress/1", "expand/1"), where the two threads share that core.
+#
 #   bash bench/codec_vs_gzip.sh BUILD_DIR [RUNS]
 #
 # BUILD_DIR holds bench/codec_tool (cmake --build BUILD_DIR --target codec_tool).
@@ -15,6 +19,7 @@ tool="$build/bench/codec_tool"
 [[ -x "$tool" ]] || { echo "missing $tool; build the codec_tool target first" >&2; exit 2; }
 command -v gzip >/dev/null || { echo "gzip is needed" >&2; exit 2; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is needed" >&2; exit 2; }
+command -v taskset >/dev/null || { echo "taskset (util-linux) is needed" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/codec-vs-gzip.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -59,8 +64,8 @@ best_of() {
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }'; }
 mbps() { awk -v n="$1" -v t="$2" 'BEGIN { if (t > 0) printf "%.1f", n / 1048576 / t; else print "n/a" }'; }
 
-printf '%-9s %-10s %9s %9s %9s %9s %8s %8s\n' corpus direction ours_s gzip_s ours_cpu gzip_cpu \
-    wall_x cpu_x
+row() { printf '%-9s %-10s %9s %9s %9s %9s %8s %8s\n' "$@"; }
+row corpus direction ours_s gzip_s ours_cpu gzip_cpu wall_x cpu_x
 for corpus in text4m mixed10m; do
     src="$work/$corpus"
     size=$(stat -c %s "$src")
@@ -69,20 +74,31 @@ for corpus in text4m mixed10m; do
     "$tool" expand "$work/$corpus.vz" "$work/$corpus.back"
     cmp -s "$src" "$work/$corpus.back" || { echo "$corpus: round trip differs" >&2; exit 1; }
 
-    read -r oc occ <<<"$(best_of "$tool" compress "$src" "$work/$corpus.vz2")"
-    read -r gc gcc <<<"$(best_of sh -c "gzip -6 -c '$src' > '$work/$corpus.gz2'")"
-    read -r oe oec <<<"$(best_of "$tool" expand "$work/$corpus.vz" "$work/$corpus.back2")"
-    read -r ge gec <<<"$(best_of sh -c "gzip -d -c '$work/$corpus.gz' > '$work/$corpus.back3'")"
-
-    printf '%-9s %-10s %9s %9s %9s %9s %8s %8s\n' "$corpus" compress "$oc" "$gc" "$occ" "$gcc" \
-        "$(ratio "$oc" "$gc")" "$(ratio "$occ" "$gcc")"
-    printf '%-9s %-10s %9s %9s %9s %9s %8s %8s\n' "$corpus" expand "$oe" "$ge" "$oec" "$gec" \
-        "$(ratio "$oe" "$ge")" "$(ratio "$oec" "$gec")"
+    # pin holds taskset -c 0 for the one-core rows, ours and gzip alike.
+    for cores in both one; do
+        pin=()
+        suffix=""
+        if [[ $cores == one ]]; then
+            pin=(taskset -c 0)
+            suffix=/1
+        fi
+        read -r oc occ <<<"$(best_of "${pin[@]}" "$tool" compress "$src" "$work/$corpus.vz2")"
+        read -r gc gcc <<<"$(best_of "${pin[@]}" sh -c "gzip -6 -c '$src' > '$work/$corpus.gz2'")"
+        read -r oe oec <<<"$(best_of "${pin[@]}" "$tool" expand "$work/$corpus.vz" "$work/$corpus.back2")"
+        read -r ge gec <<<"$(best_of "${pin[@]}" sh -c "gzip -d -c '$work/$corpus.gz' > '$work/$corpus.back3'")"
+        row "$corpus" "compress$suffix" "$oc" "$gc" "$occ" "$gcc" "$(ratio "$oc" "$gc")" "$(ratio "$occ" "$gcc")"
+        row "$corpus" "expand$suffix" "$oe" "$ge" "$oec" "$gec" "$(ratio "$oe" "$ge")" "$(ratio "$oec" "$gec")"
+        if [[ $cores == both ]]; then
+            both_occ=$occ
+            both_oec=$oec
+        fi
+    done
     echo "  $corpus: $size bytes; ours $(stat -c %s "$work/$corpus.vz") bytes" \
-        "($(mbps "$size" "$occ") MB/s compress, $(mbps "$size" "$oec") MB/s expand, CPU);" \
+        "($(mbps "$size" "$both_occ") MB/s compress, $(mbps "$size" "$both_oec") MB/s expand, CPU);" \
         "gzip -6 $(stat -c %s "$work/$corpus.gz") bytes"
 done
-echo "goal: compress within 1.5x gzip -6, expand within 2x gzip -d (wall_x / cpu_x columns)"
+echo "goal (text4m, wall_x): compress within 1.2x gzip -6 with both threads and within 1.5x on" \
+    "one core (compress/1), expand within 1.0x gzip -d"
 
 # --- memory -------------------------------------------------------------------------------
 peak_kb() { /usr/bin/time -f '%M' "$@" 2>&1 >/dev/null | tail -n 1; }

@@ -28,7 +28,7 @@ constexpr unsigned kSymbols = 256 - kThreshold + kLook;  // 256 literals + 13 le
 constexpr unsigned kNodes = kSymbols * 2 - 1;
 constexpr unsigned kRoot = kNodes - 1;
 constexpr unsigned kMaxFreq = 0x8000;
-constexpr std::size_t kChunk = std::size_t{1} << 14;  // I/O buffer size
+constexpr std::size_t kChunk = std::size_t{1} << 16;  // I/O buffer size
 // Each code bit yields at most 1.5 bytes of output: a 15-byte match costs at least a one-bit
 // length code plus a nine-bit distance.
 constexpr std::uint64_t kMaxBytesPerCodeByte = 12;
@@ -205,6 +205,28 @@ inline std::uint64_t load_be64(const std::uint8_t* p) {
     } else {
         return v;
     }
+}
+
+// Replaces a, b and c by their alternatives when `take` holds, without a branch: for a
+// condition no predictor can guess, a mispredicted branch costs more than the three moves.
+// (Compilers turn the plain conditional into a branch.)
+[[gnu::always_inline]] inline void pick_if(bool take, unsigned& a, unsigned a2, std::uint64_t& b,
+                                           std::uint64_t b2, std::uint32_t& c, std::uint32_t c2) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("test %[take], %[take]\n\t"
+        "cmovne %[a2], %[a]\n\t"
+        "cmovne %[b2], %[b]\n\t"
+        "cmovne %[c2], %[c]"
+        : [a] "+r"(a), [b] "+r"(b), [c] "+r"(c)
+        : [take] "r"(static_cast<unsigned>(take)), [a2] "r"(a2), [b2] "r"(b2), [c2] "r"(c2)
+        : "cc");
+#else
+    const std::uint32_t m32 = 0u - static_cast<std::uint32_t>(take);
+    const std::uint64_t m64 = std::uint64_t{0} - static_cast<std::uint64_t>(take);
+    a ^= (a ^ a2) & m32;
+    b ^= (b ^ b2) & m64;
+    c ^= (c ^ c2) & m32;
+#endif
 }
 
 // Buffered byte output with a bit packer (most significant bit first).
@@ -443,12 +465,18 @@ private:
     // and 8 from the second, which the first word already covers.
     static constexpr std::uint64_t kTailMask = ~(std::uint64_t{0xFFFF} << 48);
     bool begin(Descent& w, unsigned r);
+    template <bool kBest>
     bool step(Descent& w);
     void link(const Descent& w);
     void replace(unsigned r, unsigned p);
     void keep_match(const Descent& w);
+    // kBest: the walk's match is wanted (only the last position a token covers needs one).
+    template <bool kBest>
     void insert(unsigned r);
+    template <bool kBest>
     void insert_two(unsigned r, unsigned r2);
+    template <bool kBest>
+    unsigned advance_two(unsigned& s, unsigned& r);
     void remove(unsigned p) {
         if (dad_[p] != kNil) remove_linked(p);
     }
@@ -504,7 +532,7 @@ bool Encoder::fill_input() {
 struct Encoder::Descent {
     unsigned r;
     unsigned parent;  // bucket root, later the node the walk stopped at
-    unsigned p;       // current node, kNil once the walk has ended
+    unsigned p;       // current node
     unsigned dir;
     unsigned best;  // (agreement << 12) | (4095 - distance) of the best candidate
     std::uint64_t key_lo, key_hi;
@@ -533,7 +561,13 @@ struct Encoder::Descent {
 }
 
 // One level of the walk; false once it has ended. The words and links of both children are
-// fetched before the comparison decides which child comes next.
+// fetched before the comparison decides which child comes next, and the choice is a
+// conditional move: the direction is a coin toss to a predictor.
+//
+// The best candidate is the largest (agreement << 12) | (4095 - distance); candidates of
+// kThreshold bytes or fewer are not left out here, since keep_match() reads such a best as
+// "no match" all the same. 4095 - distance is (p - r) mod 4096.
+template <bool kBest>
 [[gnu::always_inline]] inline bool Encoder::step(Descent& w) {
     const unsigned p = w.p;
     const unsigned left = w.p_kids & 0xFFFF;
@@ -543,38 +577,37 @@ struct Encoder::Descent {
     const std::uint32_t left_kids = kid_word(left);
     const std::uint32_t right_kids = kid_word(right);
 
-    unsigned agree;  // bytes in common, the first byte included
-    unsigned dir;
-    if (w.key_lo != w.p_lo) {
-        agree = 1 + static_cast<unsigned>(std::countl_zero(w.key_lo ^ w.p_lo)) / 8;
-        dir = w.key_lo > w.p_lo ? 1u : 0u;
+    bool up;
+    if (w.key_lo != w.p_lo) [[likely]] {
+        up = w.key_lo > w.p_lo;
+        if constexpr (kBest) {
+            const unsigned agree = 1 + static_cast<unsigned>(std::countl_zero(w.key_lo ^ w.p_lo)) / 8;
+            w.best = std::max(w.best, (agree << 12) | ((p - w.r) & (kRing - 1)));
+        }
     } else {
         const std::uint64_t p_hi = load_be64(&text_[p + 7]) & kTailMask;
-        agree = 7 + static_cast<unsigned>(std::countl_zero(w.key_hi ^ p_hi)) / 8;
-        dir = w.key_hi >= p_hi ? 1u : 0u;
+        const unsigned agree = 7 + static_cast<unsigned>(std::countl_zero(w.key_hi ^ p_hi)) / 8;
         if (agree >= kLook) {
             replace(w.r, p);
-            w.best = (kLook << 12) | (kRing - 1 - (((w.r - p) & (kRing - 1)) - 1));
+            w.best = (kLook << 12) | ((p - w.r) & (kRing - 1));
             return false;
         }
+        up = w.key_hi >= p_hi;
+        if constexpr (kBest) w.best = std::max(w.best, (agree << 12) | ((p - w.r) & (kRing - 1)));
     }
-    const unsigned d = ((w.r - p) & (kRing - 1)) - 1;
-    // Selections by mask, not by branch: the direction is a coin toss to a predictor.
-    const unsigned keep = 0u - static_cast<unsigned>(agree > kThreshold);
-    w.best = std::max(w.best, ((agree << 12) | (kRing - 1 - d)) & keep);
-
-    const std::uint32_t m32 = 0u - dir;
-    const std::uint64_t m64 = std::uint64_t{0} - dir;
-    const unsigned next = (right & m32) | (left & ~m32);
-    w.dir = dir;
+    unsigned next = left;
+    std::uint64_t next_lo = left_lo;
+    std::uint32_t next_kids = left_kids;
+    pick_if(up, next, right, next_lo, right_lo, next_kids, right_kids);
+    w.dir = up;
     if (next == kNil) {
         w.parent = p;
         link(w);
         return false;
     }
     w.p = next;
-    w.p_lo = (right_lo & m64) | (left_lo & ~m64);
-    w.p_kids = (right_kids & m32) | (left_kids & ~m32);
+    w.p_lo = next_lo;
+    w.p_kids = next_kids;
     return true;
 }
 
@@ -599,32 +632,70 @@ void Encoder::keep_match(const Descent& w) {
     if (w.best != 0) match_pos_ = kRing - 1 - (w.best & (kRing - 1));
 }
 
-// Inserts the string at `r` into its tree and leaves the best match in match_len_/match_pos_:
-// the longest agreement of more than kThreshold bytes, the smaller distance on a tie. A node
-// that agrees in all kLook bytes is replaced by `r`.
+// Inserts the string at `r` into its tree and (kBest) leaves the best match in
+// match_len_/match_pos_: the longest agreement of more than kThreshold bytes, the smaller
+// distance on a tie. A node that agrees in all kLook bytes is replaced by `r`.
+template <bool kBest>
 void Encoder::insert(unsigned r) {
     Descent w;
     if (begin(w, r)) {
-        while (step(w)) {
+        while (step<kBest>(w)) {
         }
     }
-    keep_match(w);
+    if constexpr (kBest) keep_match(w);
 }
 
 // Inserts r and then r2, whose trees differ, walking both at once; the match left behind is
 // r2's.
-void Encoder::insert_two(unsigned r, unsigned r2) {
+template <bool kBest>
+[[gnu::always_inline]] inline void Encoder::insert_two(unsigned r, unsigned r2) {
     Descent a;
     Descent b;
     bool more_a = begin(a, r);
     bool more_b = begin(b, r2);
     while (more_a && more_b) {
-        more_a = step(a);
-        more_b = step(b);
+        more_a = step<false>(a);
+        more_b = step<kBest>(b);
     }
-    while (more_a) more_a = step(a);
-    while (more_b) more_b = step(b);
-    keep_match(b);
+    while (more_a) more_a = step<false>(a);
+    while (more_b) more_b = step<kBest>(b);
+    if constexpr (kBest) keep_match(b);
+}
+
+// Moves the coding position r and the oldest position s on by two, replacing the two oldest
+// strings with two new ones. Inside a match only the last position's match is wanted, so two
+// positions whose trees differ can be inserted together. That reorders the second removal
+// before the first insertion, which is harmless unless both touch the same tree.
+// Returns how far it moved: less than two when the source ended.
+template <bool kBest>
+[[gnu::always_inline]] inline unsigned Encoder::advance_two(unsigned& s, unsigned& r) {
+    const int c = next_byte();
+    if (c < 0) return 0;
+    const int c2 = next_byte();
+    remove(s);
+    store(s, c);
+    const unsigned s2 = (s + 1) & (kRing - 1);
+    const unsigned r1 = (r + 1) & (kRing - 1);
+    const unsigned r2 = (r + 2) & (kRing - 1);
+    if (c2 < 0) {
+        insert<true>(r1);
+        s = s2;
+        r = r1;
+        return 1;
+    }
+    if (text_[r1] != text_[r2] && (dad_[s2] == kNil || text_[s2] != text_[r1])) {
+        remove(s2);
+        store(s2, c2);
+        insert_two<kBest>(r1, r2);
+    } else {
+        insert<false>(r1);
+        remove(s2);
+        store(s2, c2);
+        insert<kBest>(r2);
+    }
+    s = (s2 + 1) & (kRing - 1);
+    r = r2;
+    return 2;
 }
 
 void Encoder::remove_linked(unsigned p) {
@@ -668,8 +739,8 @@ CodecStatus Encoder::run() {
         text_[kStart + len] = static_cast<std::uint8_t>(c);
         ++len;
     }
-    for (unsigned i = 1; i <= kLook; ++i) insert(kStart - i);
-    insert(kStart);
+    for (unsigned i = 1; i <= kLook; ++i) insert<false>(kStart - i);
+    insert<true>(kStart);
 
     unsigned s = 0;
     unsigned r = kStart;
@@ -683,50 +754,24 @@ CodecStatus Encoder::run() {
         }
         const unsigned last = match_len_;
         unsigned i = 0;
-        // Inside a match only the last position's match is wanted, so two positions whose
-        // trees differ can be inserted together. That reorders the second removal before the
-        // first insertion, which is harmless unless both touch the same tree.
         while (i + 1 < last) {
-            if ((c = next_byte()) < 0) break;
-            const int c2 = next_byte();
-            remove(s);
-            store(s, c);
-            const unsigned s2 = (s + 1) & (kRing - 1);
-            const unsigned r1 = (r + 1) & (kRing - 1);
-            const unsigned r2 = (r + 2) & (kRing - 1);
-            if (c2 < 0) {
-                insert(r1);
-                s = s2;
-                r = r1;
-                ++i;
-                break;  // the loops below see the end of the source too
-            }
-            if (text_[r1] != text_[r2] && (dad_[s2] == kNil || text_[s2] != text_[r1])) {
-                remove(s2);
-                store(s2, c2);
-                insert_two(r1, r2);
-            } else {
-                insert(r1);
-                remove(s2);
-                store(s2, c2);
-                insert(r2);
-            }
-            s = (s2 + 1) & (kRing - 1);
-            r = r2;
-            i += 2;
+            const unsigned moved =
+                i + 2 == last ? advance_two<true>(s, r) : advance_two<false>(s, r);
+            i += moved;
+            if (moved < 2) break;  // the loops below see the end of the source too
         }
         for (; i < last && (c = next_byte()) >= 0; ++i) {
             remove(s);
             store(s, c);
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
-            insert(r);
+            insert<true>(r);
         }
         for (; i < last; ++i) {
             remove(s);
             s = (s + 1) & (kRing - 1);
             r = (r + 1) & (kRing - 1);
-            if (--len != 0) insert(r);
+            if (--len != 0) insert<true>(r);
         }
     } while (len > 0);
 

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,44 @@ std::vector<RoundTripCase> round_trip_cases() {
 INSTANTIATE_TEST_SUITE_P(Inputs, CodecRoundTrip, testing::ValuesIn(round_trip_cases()),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
+// Runs around the longest match (15 bytes), alone and ending the input: the match finder
+// steps through a match two positions at a time, so the source can end at either of them.
+// Case names made at run time, kept for as long as the test program runs.
+const char* kept_name(std::string name) {
+    static std::deque<std::string> names;
+    return names.emplace_back(std::move(name)).c_str();
+}
+
+std::vector<RoundTripCase> run_cases() {
+    std::vector<RoundTripCase> cases;
+    static const std::string kNames[] = {"run_14", "run_15", "run_16", "run_17", "run_29",
+                                         "run_30", "run_31", "run_32", "run_46", "run_4097"};
+    static const std::size_t kLengths[] = {14, 15, 16, 17, 29, 30, 31, 32, 46, 4097};
+    for (std::size_t i = 0; i < std::size(kLengths); ++i) {
+        const std::size_t n = kLengths[i];
+        // After some text, so that the run is a match into the window and not the start.
+        Bytes after_text = text_like(3000, 40 + static_cast<unsigned>(i));
+        after_text.insert(after_text.end(), n, 'x');
+        cases.push_back({kept_name(kNames[i] + "_ending_the_input"), after_text});
+        Bytes inside = after_text;
+        const Bytes tail = text_like(500, 60 + static_cast<unsigned>(i));
+        inside.insert(inside.end(), tail.begin(), tail.end());
+        cases.push_back({kept_name(kNames[i] + "_inside_text"), inside});
+    }
+    // Text that stops at every offset of a long repeat: the last match is cut anywhere.
+    const Bytes phrase = bytes_of("the engine moves the window across the screen; ");
+    for (std::size_t cut = 0; cut < 18; ++cut) {
+        Bytes b = text_like(2000, 80);
+        b.insert(b.end(), phrase.begin(), phrase.end());
+        b.insert(b.end(), phrase.begin(), phrase.begin() + static_cast<std::ptrdiff_t>(cut));
+        cases.push_back({kept_name("repeat_cut_after_" + std::to_string(cut)), b});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CodecRoundTrip, testing::ValuesIn(run_cases()),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
 // A source that hands out one byte per call, to move every buffer edge.
 class TrickleSource final : public vyr::ByteSource {
 public:
@@ -154,6 +194,58 @@ TEST(CodecStreams, OneByteReadsGiveTheSameBytesAsOneBlock) {
     vyr::VectorSink back_sink(back);
     ASSERT_EQ(vyr::expand_stream(slow_packed, back_sink), vyr::CodecStatus::Ok);
     EXPECT_TRUE(back == input);
+}
+
+// A source that hands out `step` bytes per call, so reads end at odd places of the buffers.
+class StepSource final : public vyr::ByteSource {
+public:
+    StepSource(const Bytes& bytes, std::size_t step) : bytes_(bytes), step_(step) {}
+    std::size_t read(std::span<std::uint8_t> buffer) override {
+        const std::size_t n = std::min({buffer.size(), step_, bytes_.size() - pos_});
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer.begin());
+        pos_ += n;
+        return n;
+    }
+
+private:
+    const Bytes& bytes_;
+    std::size_t step_;
+    std::size_t pos_ = 0;
+};
+
+// Sizes at the edges of the ring (4096), of the I/O blocks (65536) and of the input size from
+// which a second thread codes (262144), read in odd steps: the same bytes as one block, and
+// back again through the same odd steps.
+TEST(CodecStreams, OddReadsAtBufferEdgesGiveTheSameBytesAsOneBlock) {
+    const struct {
+        const char* name;
+        std::size_t size;
+    } cases[] = {
+        {"ring_minus_one", 4095},          {"ring", 4096},
+        {"ring_plus_one", 4097},           {"ring_plus_lookahead", 4096 + 15},
+        {"io_block_minus_one", 65535},     {"io_block", 65536},
+        {"io_block_plus_one", 65537},      {"two_io_blocks_plus_one", 131073},
+        {"threaded_from_minus_one", 262143}, {"threaded_from", 262144},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t step : {std::size_t{7}, std::size_t{65535}, std::size_t{65537}}) {
+            const Bytes input = c.size % 2 == 0 ? text_like(c.size, 90) : small_alphabet(c.size, 91);
+            const Bytes packed = compress(input);
+            Bytes stepped;
+            StepSource in(input, step);
+            vyr::VectorSink sink(stepped);
+            ASSERT_EQ(vyr::compress_stream(in, input.size(), sink), vyr::CodecStatus::Ok)
+                << c.name << " step " << step;
+            EXPECT_TRUE(stepped == packed) << c.name << " step " << step;
+
+            Bytes back;
+            StepSource packed_in(packed, step);
+            vyr::VectorSink back_sink(back);
+            ASSERT_EQ(vyr::expand_stream(packed_in, back_sink), vyr::CodecStatus::Ok)
+                << c.name << " step " << step;
+            EXPECT_TRUE(back == input) << c.name << " step " << step;
+        }
+    }
 }
 
 TEST(CodecStreams, IostreamAdaptersCarryTheSameBytes) {
@@ -329,6 +421,42 @@ TEST(CodecBadStreams, CutShortStreamStillGivesTheStoredLength) {
     ASSERT_EQ(back.size(), input.size());
     // Everything before the cut comes back right.
     EXPECT_TRUE(std::equal(back.begin(), back.begin() + 40000, input.begin()));
+}
+
+// Cut at every length: the bit reader runs out in the middle of a word at each of its
+// positions. Whole-block reads refill a word at a time and one-byte reads byte by byte; both
+// give the same bytes and status. Every cut gives the stored length (or refuses a length the
+// rest cannot give), and what the cut holds comes back right: a symbol and its distance take
+// at most 37 bits, and every one of them gives at least one byte.
+TEST(CodecBadStreams, EveryCutGivesTheStoredLengthAndKeepsWhatItHolds) {
+    for (const auto& [name, input] : {std::pair{"text", text_like(6000, 25)},
+                                      std::pair{"four_letters", small_alphabet(3000, 26)}}) {
+        const Bytes packed = compress(input);
+        for (std::size_t cut = vyr::kCodecHeaderSize; cut < packed.size(); ++cut) {
+            const Bytes damaged(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
+            Bytes back;
+            const vyr::CodecStatus status = vyr::expand_bytes(damaged, back);
+            Bytes trickled;
+            TrickleSource slow(damaged);
+            vyr::VectorSink slow_sink(trickled);
+            EXPECT_EQ(vyr::expand_stream(slow, slow_sink), status) << name << " cut " << cut;
+            EXPECT_TRUE(trickled == back) << name << " cut " << cut;
+            const std::size_t code_bits = 8 * (cut - vyr::kCodecHeaderSize);
+            if (input.size() > 12 * (cut - vyr::kCodecHeaderSize)) {
+                EXPECT_EQ(status, vyr::CodecStatus::LengthTooLarge) << name << " cut " << cut;
+                EXPECT_LE(back.size(), input.size()) << name << " cut " << cut;
+                continue;
+            }
+            ASSERT_EQ(status, vyr::CodecStatus::Truncated) << name << " cut " << cut;
+            ASSERT_EQ(back.size(), input.size()) << name << " cut " << cut;
+            const auto good = static_cast<std::size_t>(
+                std::mismatch(back.begin(), back.end(), input.begin()).first - back.begin());
+            EXPECT_GE(good, code_bits / 37) << name << " cut " << cut;
+        }
+        Bytes whole;
+        EXPECT_EQ(vyr::expand_bytes(packed, whole), vyr::CodecStatus::Ok) << name;
+        EXPECT_TRUE(whole == input) << name;
+    }
 }
 
 TEST(CodecBadStreams, BytesAfterTheStreamAreIgnored) {
