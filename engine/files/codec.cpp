@@ -71,13 +71,26 @@ constexpr PositionCode kPosition = make_position_code();
 // The adaptive Huffman tree. Node positions are kept in non-decreasing frequency order (the
 // sibling property); the two children of a node sit at child[n] and child[n] + 1, and a value
 // of kNodes or more in child[] names a leaf (symbol + kNodes).
+//
+// kWatch: a decoder keeps a table of the tree's top levels. watched[n] names where position
+// n sat in those levels when the table was last filled there (as the heap index
+// (1 << (depth + 1)) | bits from the root; 0 when never); an exchange that changes the children of such a position notes it in changed[]
+// for the decoder, and a rebuild, or more changes than fit, sets all_changed.
+template <bool kWatch>
 struct AdaptiveCode {
+    static constexpr unsigned kMaxChanged = 16;
+
     // Frequencies, followed by sentinels so that searches past the root always stop.
     std::array<std::uint16_t, 2048> freq{};
     std::array<std::uint16_t, kNodes + kSymbols> parent{};
     std::array<std::uint16_t, kNodes> child{};
+    std::array<std::uint16_t, kWatch ? kNodes : 0> watched{};
+    std::array<std::uint16_t, kWatch ? kMaxChanged : 0> changed{};
+    unsigned changed_n = 0;
+    bool all_changed = true;
 
     void reset() {
+        all_changed = true;
         for (unsigned i = 0; i < kSymbols; ++i) {
             freq[i] = 1;
             child[i] = static_cast<std::uint16_t>(i + kNodes);
@@ -94,6 +107,7 @@ struct AdaptiveCode {
 
     // Halves every leaf's count (rounding up) and rebuilds the internal nodes.
     void rebuild() {
+        all_changed = true;
         unsigned j = 0;
         for (unsigned i = 0; i < kNodes; ++i) {
             if (child[i] >= kNodes) {
@@ -174,6 +188,9 @@ struct AdaptiveCode {
                 hi = mid;
             }
         }
+        if constexpr (kWatch) {
+            if ((watched[c] | watched[l]) != 0) note_change(c, l);
+        }
         freq[c] = freq[l];
         freq[l] = static_cast<std::uint16_t>(k);
         const unsigned i = child[c];
@@ -185,6 +202,17 @@ struct AdaptiveCode {
         if (j < kNodes) parent[j + 1] = static_cast<std::uint16_t>(c);
         child[c] = static_cast<std::uint16_t>(j);
         return l;
+    }
+
+    void note_change(unsigned c, unsigned l) {
+        for (const unsigned n : {c, l}) {
+            if (watched[n] == 0) continue;
+            if (changed_n == kMaxChanged) {
+                all_changed = true;
+                return;
+            }
+            changed[changed_n++] = watched[n];
+        }
     }
 };
 
@@ -322,7 +350,7 @@ private:
     }
 
     BitWriter out_;
-    AdaptiveCode code_;
+    AdaptiveCode<false> code_;
 };
 
 void TokenCoder::encode_symbol(unsigned symbol) {
@@ -810,6 +838,23 @@ private:
     bool refill_slowly(Bits& in);
     bool flush_output(const std::uint8_t* end);
 
+    // The adaptive tree's top kTopBits levels as a table, indexed by the next kTopBits bits of
+    // the stream: the positions passed (for the count update), the child[] value reached and
+    // how many bits that took. Most symbols need no further step down the tree. When the tree
+    // changes the children of a position in those levels, only the entries below it are
+    // filled again; on text that is needed after about one symbol in eleven, mostly for a
+    // few entries.
+    static constexpr unsigned kTopBits = 8;
+    struct alignas(32) TopEntry {
+        std::array<std::uint16_t, kTopBits> path;
+        std::uint16_t c;
+        std::uint16_t used;
+    };
+    using TopPath = std::array<std::uint16_t, kTopBits>;
+    void refresh_top();
+    void fill_top(unsigned heap);
+    void fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& path);
+
     ByteSource& source_;
     ByteSink& sink_;
     std::uint64_t length_ = 0;
@@ -820,7 +865,8 @@ private:
     std::uint64_t phantom_bytes_ = 0;  // zero bytes made up after the source ended
     bool source_ended_ = false;
 
-    AdaptiveCode code_;
+    AdaptiveCode<true> code_;
+    std::array<TopEntry, std::size_t{1} << kTopBits> top_{};
     // Output window: the last kRing bytes written (the dictionary), then the bytes not yet
     // handed to the sink; a match may run up to kLook + 1 bytes past the chunk's end.
     std::array<std::uint8_t, kRing + kChunk + kLook + 1> window_{};
@@ -857,6 +903,56 @@ bool Decoder::refill_slowly(Bits& in) {
         in.count += 8;
     }
     return true;
+}
+
+// Brings the table up to date with the tree: each changed part is filled again from the tree
+// as it is now (parts inside other changed parts twice, the same both times). Marks are left
+// on positions that have left the top levels since; a change to one of those only fills a
+// part again that did not need it, which costs less than finding and clearing them.
+void Decoder::refresh_top() {
+    if (code_.all_changed) {
+        std::fill(code_.watched.begin(), code_.watched.end(), std::uint16_t{0});
+        fill_top(2);
+        fill_top(3);
+    } else {
+        for (unsigned i = 0; i < code_.changed_n; ++i) fill_top(code_.changed[i]);
+    }
+    code_.changed_n = 0;
+    code_.all_changed = false;
+}
+
+// The part below heap index `heap`: depth d = bit_width - 2, the low d + 1 bits are the way
+// from the root, and its entries start at (bits << (kTopBits - d - 1)).
+void Decoder::fill_top(unsigned heap) {
+    const unsigned depth = static_cast<unsigned>(std::bit_width(heap)) - 2;
+    const unsigned bits = heap - (2u << depth);
+    TopPath path{};
+    unsigned c = code_.child[kRoot];
+    for (unsigned k = 0; k < depth; ++k) {
+        const unsigned node = c + ((bits >> (depth - k)) & 1u);
+        path[k] = static_cast<std::uint16_t>(node);
+        c = code_.child[node];
+        // A leaf above: this part is gone, and the change above it is filled in on its own.
+        if (c >= kNodes) return;
+    }
+    fill_below(c + (bits & 1u), depth, bits, path);
+}
+
+void Decoder::fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& path) {
+    path[depth] = static_cast<std::uint16_t>(node);
+    code_.watched[node] = static_cast<std::uint16_t>((2u << depth) | bits);
+    const unsigned next = code_.child[node];
+    if (next >= kNodes || depth + 1 == kTopBits) {
+        const unsigned shift = kTopBits - depth - 1;
+        for (unsigned i = bits << shift; i < (bits + 1) << shift; ++i) {
+            top_[i].path = path;
+            top_[i].c = static_cast<std::uint16_t>(next);
+            top_[i].used = static_cast<std::uint16_t>(depth + 1);
+        }
+        return;
+    }
+    fill_below(next, depth + 1, bits << 1, path);
+    fill_below(next + 1, depth + 1, (bits << 1) | 1u, path);
 }
 
 bool Decoder::flush_output(const std::uint8_t* end) {
@@ -902,15 +998,19 @@ CodecStatus Decoder::run(std::uint32_t length) {
         }
         // At least 57 bits are buffered: enough for the longest symbol code (a Huffman tree
         // whose root count stays at most 0x8000 is under 24 levels deep) and a distance.
+        if (code_.changed_n != 0 || code_.all_changed) refresh_top();
         std::uint64_t word = in.word;
-        unsigned c = child[kRoot];
-        unsigned used = 0;
-        do {
+        const TopEntry& entry = top_[word >> (64 - kTopBits)];
+        std::memcpy(path.data(), entry.path.data(), sizeof entry.path);
+        unsigned c = entry.c;
+        unsigned used = entry.used;
+        word <<= used;
+        while (c < kNodes) {
             const unsigned node = c + static_cast<unsigned>(word >> 63);
             path[used++] = static_cast<std::uint16_t>(node);
             c = child[node];
             word <<= 1;
-        } while (c < kNodes);
+        }
         const unsigned depth = used;
         const unsigned symbol = c - kNodes;
         if (symbol < 256) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -601,6 +602,244 @@ TEST_F(CodecFiles, FailedWriteGivesZero) {
     EXPECT_EQ(vyr::compress_file(path("plain"), "/dev/full"), 0);
     write(path("packed"), compress(text_like(200000, 34)));
     EXPECT_EQ(vyr::expand_file(path("packed"), "/dev/full"), 0);
+}
+
+
+// A plain decoder to hold the codec's against: one bit at a time down the adaptive tree, linear
+// searches and byte-by-byte copies. Its output and status for any stream are what
+// expand_bytes() must give.
+class PlainDecoder {
+public:
+    // Expands `stream` (header included); Ok, Truncated (bits past the end taken as zeros)
+    // or LengthTooLarge (refused by the size bound, no output).
+    vyr::CodecStatus expand(const Bytes& stream, Bytes& out) {
+        out.clear();
+        const std::uint64_t length = stored_length(stream);
+        const std::size_t code_bytes = stream.size() - vyr::kCodecHeaderSize;
+        if (length > 12 * std::uint64_t{code_bytes}) return vyr::CodecStatus::LengthTooLarge;
+        stream_ = &stream;
+        bit_ = 8 * vyr::kCodecHeaderSize;
+        reset_tree();
+        std::vector<std::uint8_t> ring(kRingSize, ' ');
+        std::fill(ring.begin() + kFirst, ring.end(), std::uint8_t{0});
+        unsigned r = kFirst;
+        while (out.size() < length) {
+            const unsigned symbol = decode_symbol();
+            if (symbol < 256) {
+                out.push_back(static_cast<std::uint8_t>(symbol));
+                ring[r] = static_cast<std::uint8_t>(symbol);
+                r = (r + 1) % kRingSize;
+                continue;
+            }
+            const unsigned distance = decode_distance();
+            unsigned from = (r + kRingSize - distance - 1) % kRingSize;
+            for (unsigned k = 0; k < symbol - 253 && out.size() < length; ++k) {
+                const std::uint8_t b = ring[from];
+                out.push_back(b);
+                ring[r] = b;
+                r = (r + 1) % kRingSize;
+                from = (from + 1) % kRingSize;
+            }
+        }
+        return bit_ > 8 * stream.size() ? vyr::CodecStatus::Truncated : vyr::CodecStatus::Ok;
+    }
+
+private:
+    static constexpr unsigned kRingSize = 4096;
+    static constexpr unsigned kFirst = 4096 - 15;
+    static constexpr unsigned kLeaves = 269;
+    static constexpr unsigned kTreeSize = 2 * kLeaves - 1;
+    static constexpr unsigned kTop = kTreeSize - 1;
+
+    unsigned bit() {
+        const std::size_t byte = bit_ / 8;
+        const unsigned b = byte < stream_->size() ? ((*stream_)[byte] >> (7 - bit_ % 8)) & 1u : 0u;
+        ++bit_;
+        return b;
+    }
+
+    void reset_tree() {
+        freq_.assign(kTreeSize, 0);
+        son_.assign(kTreeSize, 0);
+        up_.assign(kTreeSize + kLeaves, 0);
+        for (unsigned i = 0; i < kLeaves; ++i) {
+            freq_[i] = 1;
+            son_[i] = i + kTreeSize;
+            up_[i + kTreeSize] = i;
+        }
+        for (unsigned i = 0, j = kLeaves; j < kTreeSize; i += 2, ++j) {
+            freq_[j] = freq_[i] + freq_[i + 1];
+            son_[j] = i;
+            up_[i] = up_[i + 1] = j;
+        }
+    }
+
+    // Leaves keep half their counts (rounded up); the inner nodes are made again, each placed
+    // after every node whose count is not larger.
+    void rescale() {
+        std::vector<unsigned> leaf_freq;
+        std::vector<unsigned> leaf_son;
+        for (unsigned i = 0; i < kTreeSize; ++i) {
+            if (son_[i] >= kTreeSize) {
+                leaf_freq.push_back((freq_[i] + 1) / 2);
+                leaf_son.push_back(son_[i]);
+            }
+        }
+        std::vector<unsigned> f = leaf_freq;
+        std::vector<unsigned> s = leaf_son;
+        for (unsigned i = 0; f.size() < kTreeSize; i += 2) {
+            const unsigned sum = f[i] + f[i + 1];
+            std::size_t k = f.size();
+            while (k > 0 && sum < f[k - 1]) --k;
+            f.insert(f.begin() + static_cast<std::ptrdiff_t>(k), sum);
+            s.insert(s.begin() + static_cast<std::ptrdiff_t>(k), i);
+        }
+        freq_ = f;
+        son_ = s;
+        for (unsigned i = 0; i < kTreeSize; ++i) {
+            up_[son_[i]] = i;
+            if (son_[i] < kTreeSize) up_[son_[i] + 1] = i;
+        }
+    }
+
+    void count(unsigned symbol) {
+        if (freq_[kTop] == 0x8000) rescale();
+        unsigned c = up_[symbol + kTreeSize];
+        for (;;) {
+            const unsigned k = ++freq_[c];
+            if (c != kTop && k > freq_[c + 1]) {
+                unsigned l = c + 1;
+                while (l + 1 < kTreeSize && freq_[l + 1] < k) ++l;
+                std::swap(freq_[c], freq_[l]);
+                const unsigned i = son_[c];
+                const unsigned j = son_[l];
+                up_[i] = l;
+                if (i < kTreeSize) up_[i + 1] = l;
+                up_[j] = c;
+                if (j < kTreeSize) up_[j + 1] = c;
+                son_[l] = i;
+                son_[c] = j;
+                c = l;
+            }
+            if (c == kTop) return;
+            c = up_[c];
+        }
+    }
+
+    unsigned decode_symbol() {
+        unsigned c = son_[kTop];
+        while (c < kTreeSize) c = son_[c + bit()];
+        const unsigned symbol = c - kTreeSize;
+        count(symbol);
+        return symbol;
+    }
+
+    // The upper six bits in a prefix code of 3 to 8 bits (1, 3, 8, 12, 24 and 16 values of
+    // each length, in increasing code order), then six bits as they are.
+    unsigned decode_distance() {
+        static constexpr unsigned kPerLength[] = {1, 3, 8, 12, 24, 16};
+        unsigned code = 0;
+        unsigned first_code = 0;
+        unsigned first_value = 0;
+        for (unsigned len = 1;; ++len) {
+            code = (code << 1) | bit();
+            if (len >= 3) {
+                const unsigned n = kPerLength[len - 3];
+                if (code - first_code < n) {
+                    const unsigned upper = first_value + code - first_code;
+                    unsigned low = 0;
+                    for (int i = 0; i < 6; ++i) low = (low << 1) | bit();
+                    return (upper << 6) | low;
+                }
+                first_code = (first_code + n) << 1;
+                first_value += n;
+            } else {
+                first_code <<= 1;
+            }
+        }
+    }
+
+    const Bytes* stream_ = nullptr;
+    std::size_t bit_ = 0;
+    std::vector<unsigned> freq_;
+    std::vector<unsigned> son_;
+    std::vector<unsigned> up_;
+};
+
+// Inputs under which the codes near the root keep changing: few symbols whose counts overtake
+// each other, counts halved over and over in long streams, and symbols taking turns at being
+// the commonest. The codec's decoder keeps derived state about the top of the tree; each
+// stream must expand as the plain decoder expands it, and back to the input.
+TEST(CodecExpand, StreamsWhoseTopCodesMoveExpandAsThePlainDecoder) {
+    std::mt19937 rng(31);
+    const auto pattern = [&](std::size_t n, auto pick) {
+        Bytes out(n);
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::uint8_t>(pick(i));
+        return out;
+    };
+    const struct {
+        const char* name;
+        Bytes input;
+    } cases[] = {
+        {"two_letters_at_random", pattern(200000, [&](std::size_t) { return 'a' + rng() % 2; })},
+        {"three_letters_taking_turns_as_commonest",
+         pattern(300000, [&](std::size_t i) {
+             const unsigned lead = static_cast<unsigned>(i / 5000) % 3;
+             return 'x' + (rng() % 4 == 0 ? rng() % 3 : lead);
+         })},
+        {"sixteen_symbols_with_drifting_weights",
+         pattern(400000, [&](std::size_t i) {
+             const unsigned shift = static_cast<unsigned>(i / 20000);
+             const unsigned g = static_cast<unsigned>(std::countr_zero(rng() | 0x8000u));
+             return static_cast<unsigned char>((g + shift) % 16);
+         })},
+        {"literals_against_matches_in_bursts",
+         pattern(300000, [&](std::size_t i) {
+             return (i / 3000) % 2 == 0 ? static_cast<unsigned>(rng() % 256) : 'm' + (i % 7);
+         })},
+        {"one_symbol_then_all_others", [&] {
+             Bytes b(100000, 'q');
+             for (int k = 0; k < 40; ++k) {
+                 for (int v = 0; v < 256; ++v) b.push_back(static_cast<std::uint8_t>(v));
+             }
+             return b;
+         }()},
+        {"word_salad", text_like(500000, 32)},
+    };
+    for (const auto& c : cases) {
+        const Bytes packed = compress(c.input);
+        Bytes plain;
+        ASSERT_EQ(PlainDecoder().expand(packed, plain), vyr::CodecStatus::Ok) << c.name;
+        ASSERT_TRUE(plain == c.input) << c.name << ": the plain decoder disagrees with the encoder";
+        Bytes back;
+        EXPECT_EQ(vyr::expand_bytes(packed, back), vyr::CodecStatus::Ok) << c.name;
+        EXPECT_TRUE(back == c.input) << c.name;
+    }
+}
+
+// Streams that no encoder made: every bit pattern walks the tree somewhere, long and short
+// codes alike, and the tree changes shape as arbitrary symbols are counted.
+TEST(CodecExpand, ArbitraryBitStreamsExpandAsThePlainDecoder) {
+    std::mt19937 rng(33);
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t code_bytes = 1 + rng() % (round < 40 ? 400 : 40000);
+        Bytes stream = {0x1F, 0, 0, 0, 0};
+        const std::uint64_t length = 1 + rng() % (12 * code_bytes);
+        for (int k = 0; k < 4; ++k) stream[1 + k] = static_cast<std::uint8_t>(length >> (24 - 8 * k));
+        // Some rounds lean towards ones or zeros, reaching the deep and the shallow leaves.
+        const unsigned bias = round % 3;
+        for (std::size_t i = 0; i < code_bytes; ++i) {
+            unsigned b = rng() & 0xFF;
+            if (bias == 1) b |= rng() & 0xFF;
+            if (bias == 2) b &= rng() & 0xFF;
+            stream.push_back(static_cast<std::uint8_t>(b));
+        }
+        Bytes plain;
+        const vyr::CodecStatus expected = PlainDecoder().expand(stream, plain);
+        Bytes back;
+        EXPECT_EQ(vyr::expand_bytes(stream, back), expected) << "round " << round;
+        EXPECT_TRUE(back == plain) << "round " << round << ": " << back.size() << " bytes";
+    }
 }
 
 }  // namespace
