@@ -161,6 +161,32 @@ struct AdaptiveCode {
         ++freq[kRoot];
     }
 
+    // freq[] entries past the sentinels that no search reaches (a gallop from a node stops
+    // before 3 * kNodes): kSpare - 2 * i pads a short path; their counts may grow and wrap,
+    // while their right neighbours stay 0xFFFF, so they never move.
+    static constexpr unsigned kSpare = 2048 - 2;
+
+    // update_along<-1> for a path of at most kSteps positions, padded below its first (the
+    // root's child) with spare positions up to kSteps: a fixed number of steps, so the loop's
+    // end is no branch to mispredict.
+    template <unsigned kSteps>
+    void update_fixed(unsigned symbol, const std::uint16_t* first) {
+        static_assert(kSpare - 2 * kSteps > 3 * kNodes);
+        if (freq[kRoot] == kMaxFreq) {
+            update(symbol);
+            return;
+        }
+        for (unsigned i = 0; i < kSteps; ++i) {
+            const unsigned c = first[-static_cast<int>(i)];
+            const unsigned k = ++freq[c];
+            if (k > freq[c + 1]) [[unlikely]] {
+                climb(parent[exchange(c, k)]);
+                return;
+            }
+        }
+        ++freq[kRoot];
+    }
+
     void climb(unsigned c) {
         do {
             const unsigned k = ++freq[c];
@@ -979,7 +1005,12 @@ CodecStatus Decoder::run(std::uint32_t length) {
     const std::uint16_t* const child = code_.child.data();
     const std::uint8_t* const input = in_.data();
     Bits in;
-    std::array<std::uint16_t, kMaxPath> path;
+    // The path decoded, root's child first, after spare positions for update_fixed.
+    std::array<std::uint16_t, kTopBits + kMaxPath> path_space;
+    for (unsigned i = 0; i < kTopBits; ++i) {
+        path_space[kTopBits - 1 - i] = static_cast<std::uint16_t>(AdaptiveCode<true>::kSpare - 2 * i);
+    }
+    std::uint16_t* const path = path_space.data() + kTopBits;
 
     while (left > 0) {
         if (out >= chunk_end) {
@@ -1001,7 +1032,7 @@ CodecStatus Decoder::run(std::uint32_t length) {
         if (code_.changed_n != 0 || code_.all_changed) refresh_top();
         std::uint64_t word = in.word;
         const TopEntry& entry = top_[word >> (64 - kTopBits)];
-        std::memcpy(path.data(), entry.path.data(), sizeof entry.path);
+        std::memcpy(path, entry.path.data(), sizeof entry.path);
         unsigned c = entry.c;
         unsigned used = entry.used;
         word <<= used;
@@ -1038,7 +1069,11 @@ CodecStatus Decoder::run(std::uint32_t length) {
         }
         in.word = word;
         in.count -= used;
-        code_.update_along<-1>(symbol, &path[depth - 1], depth);
+        if (depth <= kTopBits) [[likely]] {
+            code_.update_fixed<kTopBits>(symbol, &path[depth - 1]);
+        } else {
+            code_.update_along<-1>(symbol, &path[depth - 1], depth);
+        }
     }
     if (!flush_output(out)) return failure_;
     // Bits taken past the real end of the stream were made-up zeros.
