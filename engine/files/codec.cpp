@@ -866,16 +866,17 @@ private:
 
     // The adaptive tree's top kTopBits levels as a table, indexed by the next kTopBits bits of
     // the stream: the positions passed (for the count update), the child[] value reached and
-    // how many bits that took. Most symbols need no further step down the tree. When the tree
-    // changes the children of a position in those levels, only the entries below it are
-    // filled again; on text that is needed after about one symbol in eleven, mostly for a
-    // few entries.
-    static constexpr unsigned kTopBits = 8;
-    struct alignas(32) TopEntry {
+    // how many bits that took; on text, seven symbols in ten need no further step down the
+    // tree. When the tree changes the children of a position in those levels, only the
+    // entries below it are filled again, after about three symbols in a hundred on text.
+    // Six levels rather than more: each further level doubles what changes reach and fill.
+    static constexpr unsigned kTopBits = 6;
+    struct alignas(16) TopEntry {
         std::array<std::uint16_t, kTopBits> path;
         std::uint16_t c;
         std::uint16_t used;
     };
+    static_assert(sizeof(TopEntry) == 16);
     using TopPath = std::array<std::uint16_t, kTopBits>;
     void refresh_top();
     void fill_top(unsigned heap);
