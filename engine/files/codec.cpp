@@ -176,6 +176,8 @@ struct AdaptiveCode {
             update(symbol);
             return;
         }
+        // Unrolled: left to itself, the compiler keeps the loop, and its end, as a branch.
+#pragma GCC unroll 16
         for (unsigned i = 0; i < kSteps; ++i) {
             const unsigned c = first[-static_cast<int>(i)];
             const unsigned k = ++freq[c];
