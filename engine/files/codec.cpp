@@ -118,8 +118,10 @@ struct AdaptiveCode {
         }
         for (unsigned i = 0, n = kSymbols; n < kNodes; i += 2, ++n) {
             const unsigned f = freq[i] + freq[i + 1];
-            unsigned k = n;  // insert after every node of equal or smaller count
-            while (k > 0 && f < freq[k - 1]) --k;
+            // Insert after every node of equal or smaller count; the counts so far are in
+            // order, so that place can be searched for by halves.
+            const auto k = static_cast<unsigned>(
+                std::upper_bound(freq.begin(), freq.begin() + n, f) - freq.begin());
             std::memmove(&freq[k + 1], &freq[k], (n - k) * sizeof freq[0]);
             std::memmove(&child[k + 1], &child[k], (n - k) * sizeof child[0]);
             freq[k] = static_cast<std::uint16_t>(f);
