@@ -68,6 +68,20 @@ constexpr PositionCode make_position_code() {
 
 constexpr PositionCode kPosition = make_position_code();
 
+// The decoder's table of the adaptive tree's top kTopBits levels, indexed by the next kTopBits bits of
+// the stream: the positions passed (for the count update), the child[] value reached and
+// how many bits that took; on text, seven symbols in ten need no further step down the
+// tree. When the tree changes the children of a position in those levels, only the
+// entries below it are filled again, after about three symbols in a hundred on text.
+// Six levels rather than more: each further level doubles what changes reach and fill.
+constexpr unsigned kTopBits = 6;
+struct alignas(16) TopEntry {
+    std::array<std::uint16_t, kTopBits> path;
+    std::uint16_t c;
+    std::uint16_t used;
+};
+static_assert(sizeof(TopEntry) == 16);
+
 // The adaptive Huffman tree. Node positions are kept in non-decreasing frequency order (the
 // sibling property); the two children of a node sit at child[n] and child[n] + 1, and a value
 // of kNodes or more in child[] names a leaf (symbol + kNodes).
@@ -88,6 +102,8 @@ struct AdaptiveCode {
     std::array<std::uint16_t, kWatch ? kMaxChanged : 0> changed{};
     unsigned changed_n = 0;
     bool all_changed = true;
+    // kWatch: the decoder's table, exact while changed_n == 0 and !all_changed.
+    const TopEntry* top = nullptr;
 
     void reset() {
         all_changed = true;
@@ -193,10 +209,36 @@ struct AdaptiveCode {
 
     void climb(unsigned c) {
         do {
+            if constexpr (kWatch) {
+                // Reached the table's levels with the table still exact: the rest of the way
+                // up is the entry's path, known at once rather than a parent link at a time.
+                const unsigned heap = watched[c];
+                if (heap != 0 && changed_n == 0 && !all_changed) {
+                    const unsigned depth = static_cast<unsigned>(std::bit_width(heap)) - 2;
+                    const TopEntry& e = top[(heap - (2u << depth)) << (kTopBits - depth - 1)];
+                    if (e.used > depth && e.path[depth] == c) {
+                        climb_along(&e.path[depth], depth + 1);
+                        return;
+                    }
+                }
+            }
             const unsigned k = ++freq[c];
             if (k > freq[c + 1]) c = exchange(c, k);
             c = parent[c];
         } while (c != 0);
+    }
+
+    // climb() along a known path of n positions from `first` down to the root's child.
+    void climb_along(const std::uint16_t* first, unsigned n) {
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned c = first[-static_cast<int>(i)];
+            const unsigned k = ++freq[c];
+            if (k > freq[c + 1]) {
+                climb(parent[exchange(c, k)]);
+                return;
+            }
+        }
+        ++freq[kRoot];
     }
 
     // Node c has just grown to count k, past its right neighbour: moves it behind the last
@@ -868,19 +910,6 @@ private:
     bool refill_slowly(Bits& in);
     bool flush_output(const std::uint8_t* end);
 
-    // The adaptive tree's top kTopBits levels as a table, indexed by the next kTopBits bits of
-    // the stream: the positions passed (for the count update), the child[] value reached and
-    // how many bits that took; on text, seven symbols in ten need no further step down the
-    // tree. When the tree changes the children of a position in those levels, only the
-    // entries below it are filled again, after about three symbols in a hundred on text.
-    // Six levels rather than more: each further level doubles what changes reach and fill.
-    static constexpr unsigned kTopBits = 6;
-    struct alignas(16) TopEntry {
-        std::array<std::uint16_t, kTopBits> path;
-        std::uint16_t c;
-        std::uint16_t used;
-    };
-    static_assert(sizeof(TopEntry) == 16);
     using TopPath = std::array<std::uint16_t, kTopBits>;
     void refresh_top();
     void fill_top(unsigned heap);
@@ -998,6 +1027,7 @@ bool Decoder::flush_output(const std::uint8_t* end) {
 CodecStatus Decoder::run(std::uint32_t length) {
     length_ = length;
     code_.reset();
+    code_.top = top_.data();
     // The dictionary before the first byte: ring positions from kStart on (not written yet)
     // hold zeros, the others spaces.
     std::fill(window_.begin(), window_.begin() + kLook, std::uint8_t{0});

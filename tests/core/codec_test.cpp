@@ -805,6 +805,13 @@ TEST(CodecExpand, StreamsWhoseTopCodesMoveExpandAsThePlainDecoder) {
              return b;
          }()},
         {"word_salad", text_like(500000, 32)},
+        // Long enough for the rarer turns: two exchanges in one count, the first near the
+        // root, the second's climb then reaching the top levels.
+        {"four_letters_through_many_halvings", small_alphabet(600000, 35)},
+        {"skewed_symbols_through_many_halvings",
+         pattern(600000, [&](std::size_t) {
+             return static_cast<unsigned>(std::countr_zero(rng() | 0x1000u)) * 7;
+         })},
     };
     for (const auto& c : cases) {
         const Bytes packed = compress(c.input);
