@@ -8,6 +8,7 @@
 
 #include "media/sound_channels.h"
 #include "platform/desktop_windows.h"
+#include "platform/own_windows.h"
 #include "platform/semaphores.h"
 #include "platform/text.h"
 #include "system/engine_mailbox.h"
@@ -24,6 +25,7 @@ constexpr int kBusyRetryMs = 50;
 
 QtHost::QtHost(std::vector<std::string> args) : engine(this), command_line(std::move(args)) {
     if (const char* path = std::getenv("VYR_TRACE"); path && *path) trace_ = std::fopen(path, "a");
+    platform::watch_own_windows();
     idle_timer_.setSingleShot(true);
     connect(&idle_timer_, &QTimer::timeout, this, [this] { idle_pass(); });
     install_gui_families(*this);

@@ -14,6 +14,7 @@
 #include "platform/desktop_windows.h"
 #include "platform/engine_messages.h"
 #include "platform/key_codes.h"
+#include "platform/own_windows.h"
 #include "windows/motion.h"
 #include "windows/outline.h"
 #include "platform/text.h"
@@ -308,7 +309,7 @@ void HostWindow::move_to(int x, int y) {
     // Top-level windows go straight to the display; the toolkit learns the new place from
     // the display's answer, as it does when a window manager moves a window.
     if (isWindow() && windowHandle() && testAttribute(Qt::WA_WState_Created) &&
-        platform::move_top_level(static_cast<std::uint32_t>(native_id()), x, y))
+        platform::move_top_level(*windowHandle(), x, y))
         return;
     move(x, y);
 }

@@ -38,6 +38,8 @@ class DisplayProbe {
     bool window_manager_running();
     // _NET_WORKAREA of the current desktop, when a window manager published one.
     std::optional<QRect> work_area();
+    // Where the window's inside is on the screen, and its size, as the server has it.
+    std::optional<QRect> placed(xcb_window_t w);
 
     // A plain mapped window filling `r`.
     xcb_window_t make_window(const QRect& r);
