@@ -23,7 +23,7 @@ constexpr int kBusyRetryMs = 50;
 
 }  // namespace
 
-QtHost::QtHost(std::vector<std::string> args) : engine(this), command_line(std::move(args)) {
+QtHost::QtHost(std::vector<std::string> args) : engine(this), motion(*this), command_line(std::move(args)) {
     if (const char* path = std::getenv("VYR_TRACE"); path && *path) trace_ = std::fopen(path, "a");
     platform::watch_own_windows();
     idle_timer_.setSingleShot(true);

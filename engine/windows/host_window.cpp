@@ -37,7 +37,7 @@ bool finger_driven(QtHost& host) {
 
 }  // namespace
 
-HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
+HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index), anim_timer_(host.motion, *this) {
     setWindowFlags(Qt::FramelessWindowHint | (index == 0 && host.show_in_taskbar ? Qt::Window : Qt::Tool));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -54,8 +54,6 @@ HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
     s.friction = s.sensibility = -1;
     window_timer_.setInterval(1000);
     connect(&window_timer_, &QTimer::timeout, this, [this] { fire("window:timer"); });
-    anim_timer_.setInterval(20);
-    connect(&anim_timer_, &QTimer::timeout, this, [this] { motion_tick(host_, index_); });
     // The cursor the script chose for all windows, or hid, holds for new windows too.
     if (auto* m = host.engine.subsystems.find<system::MouseState>()) m->dress(*this);
     if (index == 0) {
