@@ -79,6 +79,7 @@ void QtHost::on_error(const ErrorRecord& r) {
 }
 
 void QtHost::on_event(std::string_view name, int window, EventOutcome outcome) {
+    if (outcome == EventOutcome::Run || outcome == EventOutcome::Queued) handled_ = true;
     if (outcome == EventOutcome::Queued) schedule_idle();
     if (!trace_) return;
     static constexpr const char* kWords[] = {"run", "queued", "dropped", "none"};
@@ -94,8 +95,11 @@ int QtHost::named_window(std::string_view word) {
 }
 
 int QtHost::fire(std::string_view name, int window, bool suffix, bool sync) {
+    handled_ = false;
     int r = engine.fire_event(name, sync, window, suffix);
-    schedule_idle();
+    // An event no handler hears changes nothing the idle step looks at: a window that
+    // glides fires two of those each time the display tells it it has moved.
+    if (handled_) schedule_idle();
     return r;
 }
 

@@ -77,6 +77,7 @@ private:
     void idle_pass();
     void close_everything();
     QTimer idle_timer_;
+    bool handled_ = false;  // a handler ran or was queued since fire() began
     std::FILE* trace_ = nullptr;
 };
 
