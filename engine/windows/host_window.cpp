@@ -58,8 +58,9 @@ HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index), an
     if (auto* m = host.engine.subsystems.find<system::MouseState>()) m->dress(*this);
     if (index == 0) {
         activation_skip_ = 2;
-        // The main window's first engine-timer tick fires "load".
-        QTimer::singleShot(10, this, [this] { first_tick(); });
+        // The main window's first engine-timer tick fires "load": on the first pass of the
+        // event loop, after "initialize" (a 10 ms wait here was a quarter of start-up).
+        QTimer::singleShot(0, this, [this] { first_tick(); });
     }
 }
 
