@@ -63,6 +63,12 @@ std::optional<QRect> DisplayProbe::placed(xcb_window_t w) {
     return QRect(t->dst_x, t->dst_y, g->width, g->height);
 }
 
+void DisplayProbe::move(xcb_window_t w, QPoint to) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(to.x()), static_cast<std::uint32_t>(to.y())};
+    xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(c_);
+}
+
 std::optional<QRect> DisplayProbe::work_area() {
     std::uint32_t desktop = 0;
     Freed<xcb_get_property_reply_t> cur{xcb_get_property_reply(

@@ -40,6 +40,8 @@ class DisplayProbe {
     std::optional<QRect> work_area();
     // Where the window's inside is on the screen, and its size, as the server has it.
     std::optional<QRect> placed(xcb_window_t w);
+    // Moves any window from this connection, as another program would.
+    void move(xcb_window_t w, QPoint to);
 
     // A plain mapped window filling `r`.
     xcb_window_t make_window(const QRect& r);

@@ -719,6 +719,12 @@ TEST_P(GlidingWindow, IsWhereTheServerShowsItAndIsDraggedFromThere) {
     fire("where");
     EXPECT_EQ(QPoint(number("left"), number("top")), dropped);
     EXPECT_EQ(QPoint(number("px"), number("py")), QPoint(30, 20));
+
+    // The window still hears of changes the engine did not make: another program moves it.
+    const QPoint elsewhere(400, 250);
+    x_.move(static_cast<xcb_window_t>(win(1)->native_id()), elsewhere);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return win(1)->pos() == elsewhere; }, kWaitMs)) << win(1)->pos().x();
+    EXPECT_EQ(on_server(), elsewhere);
 }
 
 const GlideRow kGlides[] = {
