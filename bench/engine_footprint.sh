@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The engine's start-up time, idle CPU and memory with ten windows (under Xvfb when there
-# is no display). Prints the three figures.
+# The engine's start-up time beside a bare Qt Widgets program's, and its idle CPU and
+# memory with ten windows (under Xvfb when there is no display). Goals: start-up within
+# 1.1 x of the bare program, under 30 MB resident.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 if [ -z "${DISPLAY:-}" ]; then
@@ -25,20 +26,38 @@ VYS
 "$build/tools/vyrc/vyrc" build "$t/app" -o "$t/app.vyr" >/dev/null
 engine="$build/engine/OrrelObjects"
 
-# (a) process start to the first "load", median of 10 runs
-times=()
-for _ in $(seq 10); do
-  rm -f "$t/trace"
+# (a) process start to the first "load", beside the floor: a bare Qt Widgets program from
+# its start to its one frameless window shown. The two take turns, 20 runs each; medians.
+bare="$build/bench/bare_qt"
+# Milliseconds from starting the command to `pattern` in `file`.
+time_to() {
+  local file=$1 pattern=$2 s e pid
+  shift 2
+  rm -f "$file"
   s=$(date +%s%N)
-  VYR_TRACE="$t/trace" "$engine" "$t/app.vyr" 200 >/dev/null 2>&1 &
+  "$@" >/dev/null 2>&1 &
   pid=$!
-  until grep -q "^event load" "$t/trace" 2>/dev/null; do sleep 0.002; done
+  until grep -q "$pattern" "$file" 2>/dev/null; do sleep 0.002; done
   e=$(date +%s%N)
   wait $pid
-  times+=($(( (e - s) / 1000000 )))
+  echo $(( (e - s) / 1000000 ))
+}
+times=()
+bare_times=()
+# Both programs are started straight from here (an `env` in between would cost the engine
+# a process start of its own); the bare one does not read VYR_TRACE.
+export VYR_TRACE="$t/trace"
+for _ in $(seq 20); do
+  times+=($(time_to "$t/trace" "^event load" "$engine" "$t/app.vyr" 200))
+  bare_times+=($(time_to "$t/shown" "^shown" "$bare" "$t/shown"))
 done
-median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 5p)
+unset VYR_TRACE
+median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 10p)
+bare_median=$(printf '%s\n' "${bare_times[@]}" | sort -n | sed -n 10p)
 echo "start-up to first load: median ${median} ms (runs: ${times[*]})"
+echo "bare Qt Widgets program to its window shown: median ${bare_median} ms (runs: ${bare_times[*]})"
+awk -v e="$median" -v b="$bare_median" \
+  'BEGIN {printf "start-up against the bare program: %.2f x (goal: at most 1.10 x)\n", (b > 0 ? e / b : 0)}'
 
 # (b) CPU of an idle engine with ten windows over 10 seconds, (c) its resident memory
 "$engine" "$t/app.vyr" 14000 >/dev/null 2>&1 &

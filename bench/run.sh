@@ -14,5 +14,6 @@ for s in "$here"/*_vs_*.sh; do
   [ "$s" = "$here/vs_tcl.sh" ] || bash "$s" "$build"
 done
 bash "$here/engine_footprint.sh" "$build"
+bash "$here/motion_cpu.sh" "$build"
 bash "$here/engine_messages.sh" "$build"
 bash "$here/sound_footprint.sh" "$build"

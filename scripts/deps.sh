@@ -3,7 +3,7 @@
 set -euo pipefail
 PKGS=(
   cmake ninja-build g++ clang make pkg-config
-  qt6-base-dev libgl-dev x11proto-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-randr0-dev
+  qt6-base-dev qt6-base-private-dev libgl-dev x11proto-dev libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev libxcb-xtest0-dev libxcb-randr0-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth x11-apps x11-utils xdotool openbox fonts-wqy-zenhei fonts-liberation
   socat trayer libkf5syntaxhighlighting-tools

@@ -8,6 +8,7 @@
 
 #include "media/sound_channels.h"
 #include "platform/desktop_windows.h"
+#include "platform/own_windows.h"
 #include "platform/semaphores.h"
 #include "platform/text.h"
 #include "system/engine_mailbox.h"
@@ -22,8 +23,9 @@ constexpr int kBusyRetryMs = 50;
 
 }  // namespace
 
-QtHost::QtHost(std::vector<std::string> args) : engine(this), command_line(std::move(args)) {
+QtHost::QtHost(std::vector<std::string> args) : engine(this), motion(*this), command_line(std::move(args)) {
     if (const char* path = std::getenv("VYR_TRACE"); path && *path) trace_ = std::fopen(path, "a");
+    platform::watch_own_windows();
     idle_timer_.setSingleShot(true);
     connect(&idle_timer_, &QTimer::timeout, this, [this] { idle_pass(); });
     install_gui_families(*this);
@@ -77,6 +79,7 @@ void QtHost::on_error(const ErrorRecord& r) {
 }
 
 void QtHost::on_event(std::string_view name, int window, EventOutcome outcome) {
+    if (outcome == EventOutcome::Run || outcome == EventOutcome::Queued) handled_ = true;
     if (outcome == EventOutcome::Queued) schedule_idle();
     if (!trace_) return;
     static constexpr const char* kWords[] = {"run", "queued", "dropped", "none"};
@@ -92,8 +95,11 @@ int QtHost::named_window(std::string_view word) {
 }
 
 int QtHost::fire(std::string_view name, int window, bool suffix, bool sync) {
+    handled_ = false;
     int r = engine.fire_event(name, sync, window, suffix);
-    schedule_idle();
+    // An event no handler hears changes nothing the idle step looks at: a window that
+    // glides fires two of those each time the display tells it it has moved.
+    if (handled_) schedule_idle();
     return r;
 }
 

@@ -11,6 +11,7 @@
 
 #include "script/engine.h"
 #include "windows/draw_state.h"
+#include "windows/motion.h"
 #include "windows/window_table.h"
 
 namespace vyr::platform {
@@ -30,6 +31,7 @@ public:
 
     Engine engine;
     WindowTable windows;
+    MotionFrames motion;
     DrawState draw;
     std::vector<std::string> command_line;  // argument 1 is the package path
     std::string script_path_given;          // the package path as the command line gives it
@@ -75,6 +77,7 @@ private:
     void idle_pass();
     void close_everything();
     QTimer idle_timer_;
+    bool handled_ = false;  // a handler ran or was queued since fire() began
     std::FILE* trace_ = nullptr;
 };
 

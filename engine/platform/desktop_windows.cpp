@@ -377,14 +377,6 @@ bool stack_below(WindowId ours, WindowId theirs) {
     return true;
 }
 
-bool move_top_level(WindowId window, int x, int y) {
-    xcb_connection_t* c = connection();
-    if (!c || !window) return false;
-    const std::uint32_t values[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
-    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
-    return true;
-}
-
 void flush_display() {
     if (xcb_connection_t* c = connection()) xcb_flush(c);
 }

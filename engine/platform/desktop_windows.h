@@ -60,10 +60,7 @@ bool request_close(WindowId w);
 // Restacks `ours` just below `theirs`, without moving, sizing or activating it.
 bool stack_below(WindowId ours, WindowId theirs);
 
-// Moves a top-level window of ours straight through the display connection: the toolkit's
-// own move costs several times more, and windows that glide move fifty times a second.
-// The request is sent with the next flush. False when there is no X11 display.
-bool move_top_level(WindowId window, int x, int y);
+// Sends the requests made so far without waiting for any answer.
 void flush_display();
 
 }  // namespace vyr::platform

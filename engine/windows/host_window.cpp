@@ -14,6 +14,7 @@
 #include "platform/desktop_windows.h"
 #include "platform/engine_messages.h"
 #include "platform/key_codes.h"
+#include "platform/own_windows.h"
 #include "windows/motion.h"
 #include "windows/outline.h"
 #include "platform/text.h"
@@ -36,7 +37,7 @@ bool finger_driven(QtHost& host) {
 
 }  // namespace
 
-HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
+HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index), anim_timer_(host.motion, *this) {
     setWindowFlags(Qt::FramelessWindowHint | (index == 0 && host.show_in_taskbar ? Qt::Window : Qt::Tool));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -53,14 +54,13 @@ HostWindow::HostWindow(QtHost& host, int index) : host_(host), index_(index) {
     s.friction = s.sensibility = -1;
     window_timer_.setInterval(1000);
     connect(&window_timer_, &QTimer::timeout, this, [this] { fire("window:timer"); });
-    anim_timer_.setInterval(20);
-    connect(&anim_timer_, &QTimer::timeout, this, [this] { motion_tick(host_, index_); });
     // The cursor the script chose for all windows, or hid, holds for new windows too.
     if (auto* m = host.engine.subsystems.find<system::MouseState>()) m->dress(*this);
     if (index == 0) {
         activation_skip_ = 2;
-        // The main window's first engine-timer tick fires "load".
-        QTimer::singleShot(10, this, [this] { first_tick(); });
+        // The main window's first engine-timer tick fires "load": on the first pass of the
+        // event loop, after "initialize" (a 10 ms wait here was a quarter of start-up).
+        QTimer::singleShot(0, this, [this] { first_tick(); });
     }
 }
 
@@ -308,7 +308,7 @@ void HostWindow::move_to(int x, int y) {
     // Top-level windows go straight to the display; the toolkit learns the new place from
     // the display's answer, as it does when a window manager moves a window.
     if (isWindow() && windowHandle() && testAttribute(Qt::WA_WState_Created) &&
-        platform::move_top_level(static_cast<std::uint32_t>(native_id()), x, y))
+        platform::move_top_level(*windowHandle(), x, y))
         return;
     move(x, y);
 }

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "windows/motion.h"
+
 namespace vyr::gui {
 
 class QtHost;
@@ -18,7 +20,7 @@ public:
     HostWindow(QtHost& host, int index);
     int index() const { return index_; }
     QTimer& window_timer() { return window_timer_; }
-    QTimer& anim_timer() { return anim_timer_; }
+    MotionClock& anim_timer() { return anim_timer_; }
     // The window system's id of the window as it is now (QWidget::winId() can lag behind
     // a window that was made again after its flags changed).
     WId native_id();
@@ -76,7 +78,7 @@ private:
     void apply_mask();
 
     QTimer window_timer_;
-    QTimer anim_timer_;
+    MotionClock anim_timer_;
     QRect part_from_, part_to_;
     QPoint asked_pos_;
     QSize asked_size_;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -95,6 +96,75 @@ void motion_tick(QtHost& h, int i) {
     }
     if (h.windows.occupied(i)) s.tick_running = false;
     h.schedule_idle();
+}
+
+namespace {
+
+constexpr std::int64_t kPeriodNs = std::int64_t{MotionFrames::kIntervalMs} * 1'000'000;
+
+}  // namespace
+
+void MotionClock::start() { frames_.start(*this); }
+
+MotionFrames::MotionFrames(QtHost& host) : host_(host) {
+    timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { frame(); });
+}
+
+void MotionFrames::start(MotionClock& c) {
+    if (!clock_.isValid()) clock_.start();
+    c.active_ = true;
+    c.due_ = clock_.nsecsElapsed() + kPeriodNs;
+    c.order_ = ++starts_;
+    if (!c.listed_) {
+        moving_.emplace_back(&c.window_);
+        c.listed_ = true;
+    }
+    // The first window to move sets the frames' beat: its ticks come as its own timer's would.
+    if (!timer_.isActive()) {
+        next_frame_ = c.due_;
+        timer_.start(kIntervalMs);
+    }
+}
+
+void MotionFrames::frame() {
+    std::int64_t now = clock_.nsecsElapsed();
+    // Late by a whole frame (a long handler, a loaded machine): the beat goes on from now.
+    if (now - next_frame_ >= kPeriodNs) next_frame_ = now;
+    const std::int64_t limit = next_frame_ + kPeriodNs / 2;
+    next_frame_ += kPeriodNs;
+    // Armed before the ticks: a handler that waits in a loop of its own (a message box)
+    // holds up only its own window, as when every window had a timer of its own.
+    now = clock_.nsecsElapsed();
+    timer_.start(static_cast<int>(std::max<std::int64_t>(0, (next_frame_ - now + 999'999) / 1'000'000)));
+
+    std::vector<QPointer<HostWindow>> due;
+    for (const QPointer<HostWindow>& w : moving_)
+        if (w && w->anim_timer().active_ && w->anim_timer().due_ < limit) due.push_back(w);
+    std::sort(due.begin(), due.end(), [](const QPointer<HostWindow>& a, const QPointer<HostWindow>& b) {
+        const MotionClock &x = a->anim_timer(), &y = b->anim_timer();
+        return x.due_ != y.due_ ? x.due_ < y.due_ : x.order_ < y.order_;
+    });
+    for (const QPointer<HostWindow>& w : due) {
+        if (!w) continue;
+        MotionClock& c = w->anim_timer();
+        // An earlier tick's handler may have stopped this timer or started it again.
+        if (!c.active_ || c.due_ >= limit) continue;
+        // A timer that fell behind skips the ticks it missed.
+        do c.due_ += kPeriodNs;
+        while (c.due_ < limit);
+        const int i = w->index();
+        if (host_.windows.occupied(i) && host_.windows[i].window == w) motion_tick(host_, i);
+    }
+    std::erase_if(moving_, [](const QPointer<HostWindow>& w) {
+        if (!w) return true;
+        MotionClock& c = w->anim_timer();
+        if (c.active_) return false;
+        c.listed_ = false;
+        return true;
+    });
+    if (moving_.empty()) timer_.stop();
 }
 
 namespace {

@@ -55,6 +55,20 @@ bool DisplayProbe::window_manager_running() {
     return r && r->format == 32 && xcb_get_property_value_length(r.p) == 4;
 }
 
+std::optional<QRect> DisplayProbe::placed(xcb_window_t w) {
+    Freed<xcb_get_geometry_reply_t> g{xcb_get_geometry_reply(c_, xcb_get_geometry(c_, w), nullptr)};
+    Freed<xcb_translate_coordinates_reply_t> t{xcb_translate_coordinates_reply(
+        c_, xcb_translate_coordinates(c_, w, root_, 0, 0), nullptr)};
+    if (!g || !t) return std::nullopt;
+    return QRect(t->dst_x, t->dst_y, g->width, g->height);
+}
+
+void DisplayProbe::move(xcb_window_t w, QPoint to) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(to.x()), static_cast<std::uint32_t>(to.y())};
+    xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(c_);
+}
+
 std::optional<QRect> DisplayProbe::work_area() {
     std::uint32_t desktop = 0;
     Freed<xcb_get_property_reply_t> cur{xcb_get_property_reply(

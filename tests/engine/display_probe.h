@@ -38,6 +38,10 @@ class DisplayProbe {
     bool window_manager_running();
     // _NET_WORKAREA of the current desktop, when a window manager published one.
     std::optional<QRect> work_area();
+    // Where the window's inside is on the screen, and its size, as the server has it.
+    std::optional<QRect> placed(xcb_window_t w);
+    // Moves any window from this connection, as another program would.
+    void move(xcb_window_t w, QPoint to);
 
     // A plain mapped window filling `r`.
     xcb_window_t make_window(const QRect& r);

@@ -155,5 +155,45 @@ TEST_F(MotionTest, ThrowFollowsThePointer) {
     EXPECT_GT(host_->windows[1].pos_y, y0);
 }
 
+// All moving windows tick from one frame timer; within a frame they still take their turns
+// in the order their own timers would fire, whatever their numbers.
+struct TurnCase {
+    const char* name;
+    const char* starts;
+    const char* turns;
+};
+
+const TurnCase kTurns[] = {
+    {"InTheOrderTheyStarted", "anim.3.speed(1)\n  anim.1.speed(1)\n  anim.2.speed(1)", "3 1 2 3 1 2 3 1 2 "},
+    {"StartedAgainGoesLast", "anim.3.speed(1)\n  anim.1.speed(1)\n  anim.2.speed(1)\n  anim.3.speed(1)",
+     "1 2 3 1 2 3 1 2 3 "},
+};
+
+class TurnTable : public MotionTest, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnTable, WindowsTakeTurns) {
+    start(std::string(R"(
+event.load
+  for(&i, 0, 3)
+    &w = window.create(1, "", 1, 1, 1, 0, 0)
+    window.&w.pos(100 + &i * 200, 300, 50, 50)
+    anim.&w.sensibility(1)
+    anim.&w.friction(0)
+  for.next
+  )") + GetParam().starts + R"(
+event.end
+event.anim:move
+  &a = window.eventauthor()
+  &order = &order &a " "
+  &n = &n + 1
+event.end
+)");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return var("n") != "<none>" && std::stoi(var("n")) >= 9; }, 5000));
+    EXPECT_EQ(var("order").substr(0, std::string(GetParam().turns).size()), GetParam().turns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motion, TurnTable, ::testing::ValuesIn(kTurns),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
 }  // namespace vyr::test

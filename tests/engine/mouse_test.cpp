@@ -629,5 +629,111 @@ const ModeRow kRightModes[] = {
 INSTANTIATE_TEST_SUITE_P(Mouse, RightClickMode, ::testing::ValuesIn(kRightModes),
                          row_name<ModeRow>);
 
+// ---- windows that glide ----
+
+// Window 1 glides on its motion timer until "halt"; "where" reads its place and the
+// pointer's place in it as scripts do; "grab" and "drop" press and release the real button.
+constexpr const char* kGlide = R"(
+event.anim:move
+  &moves = &moves + 1
+event.end
+event.anim:end
+  &ended = 1
+event.end
+event.halt
+  anim.1.speed(0)
+event.end
+event.where
+  &left = window.1.left()
+  &top = window.1.top()
+  &px = mouse.1.x()
+  &py = mouse.1.y()
+event.end
+event.grab
+  mouse.button.left.down()
+event.end
+event.drop
+  mouse.button.left.up()
+event.end
+)";
+
+struct GlideRow {
+    const char* name;
+    int direction;
+};
+
+class GlidingWindow : public MouseTest, public ::testing::WithParamInterface<GlideRow> {
+  protected:
+    void fire(const char* name) { host_->engine.fire_event(name, true, 0, false); }
+    int number(const char* name) { return std::stoi(var(name)); }
+    void point_at(QPoint p) {
+        QCursor::setPos(p);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return x_.pointer() == p; }, kWaitMs));
+        settle(50);
+    }
+    // Where PosX and PosY put the window.
+    QPoint logical() {
+        const auto& s = host_->windows[1];
+        return {static_cast<int>(s.pos_x) / 100, static_cast<int>(s.pos_y) / 100};
+    }
+    std::optional<QPoint> on_server() {
+        auto r = x_.placed(static_cast<xcb_window_t>(win(1)->native_id()));
+        return r ? std::optional<QPoint>(r->topLeft()) : std::nullopt;
+    }
+};
+
+// The motion moves the real window past the toolkit; the toolkit must still know where it
+// is: scripts read it back, the pointer is measured from it, and a drag starts from it.
+TEST_P(GlidingWindow, IsWhereTheServerShowsItAndIsDraggedFromThere) {
+    const GlideRow& row = GetParam();
+    start_with("  anim.1.sensibility(1)\n  anim.1.friction(0)\n  anim.1.direction(" +
+                   std::to_string(row.direction) + ")\n  anim.1.speed(3)",
+               kGlide);
+    go();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return var("moves") != "<none>" && number("moves") >= 8; }, kWaitMs));
+    fire("halt");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return var("ended") == "1"; }, kWaitMs));
+    const QPoint at = logical();
+    ASSERT_GE((at - QPoint(100, 100)).manhattanLength(), 8 * 3) << "the window did not glide";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return on_server() == at; }, kWaitMs));
+    settle(50);  // the toolkit hears of the last move
+    EXPECT_EQ(win(1)->pos(), at);
+    EXPECT_EQ(win(1)->geometry().topLeft(), at);
+    point_at(at + QPoint(30, 20));
+    fire("where");
+    EXPECT_EQ(QPoint(number("left"), number("top")), at);
+    EXPECT_EQ(QPoint(number("px"), number("py")), QPoint(30, 20));
+
+    // Held past the hold, then moved; the last step is level, so the release throws nothing.
+    fire("grab");
+    settle(300);
+    point_at(at + QPoint(50, 50));
+    point_at(at + QPoint(70, 50));
+    fire("drop");
+    const QPoint dropped = at + QPoint(40, 30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return var("log") == "down up "; }, kWaitMs)) << var("log");
+    EXPECT_EQ(logical(), dropped);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return on_server() == dropped; }, kWaitMs));
+    settle(50);
+    EXPECT_EQ(win(1)->pos(), dropped);
+    fire("where");
+    EXPECT_EQ(QPoint(number("left"), number("top")), dropped);
+    EXPECT_EQ(QPoint(number("px"), number("py")), QPoint(30, 20));
+
+    // The window still hears of changes the engine did not make: another program moves it.
+    const QPoint elsewhere(400, 250);
+    x_.move(static_cast<xcb_window_t>(win(1)->native_id()), elsewhere);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return win(1)->pos() == elsewhere; }, kWaitMs)) << win(1)->pos().x();
+    EXPECT_EQ(on_server(), elsewhere);
+}
+
+const GlideRow kGlides[] = {
+    {"Right", 0},
+    {"Up", 90},
+    {"DownLeft", 225},
+    {"DownRight", 315},
+};
+INSTANTIATE_TEST_SUITE_P(Mouse, GlidingWindow, ::testing::ValuesIn(kGlides), row_name<GlideRow>);
+
 } // namespace
 } // namespace vyr::test

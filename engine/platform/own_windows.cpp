@@ -1,0 +1,200 @@
+#include "platform/own_windows.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QWindow>
+#include <qpa/qplatformscreen.h>
+#include <qpa/qplatformwindow.h>
+#include <qpa/qwindowsysteminterface.h>
+#include <xcb/xcbext.h>  // xcb_poll_for_reply
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/x11_connection.h"
+
+namespace vyr::platform {
+
+namespace {
+
+constexpr std::uint8_t kSentBit = 0x80;  // the event came from another client (SendEvent)
+
+// The toolkit keeps a window on its screen while it overlaps it, and moves it to the screen
+// under its centre otherwise; a move to another screen is left to the toolkit.
+bool same_screen(const QPlatformWindow& pw, const QRect& now) {
+    const QPlatformScreen* screen = pw.screen();
+    if (!screen) return false;
+    if (screen->geometry().intersects(now)) return true;
+    for (const QPlatformScreen* other : screen->virtualSiblings())
+        if (other != screen && other->geometry().contains(now.center())) return false;
+    return true;
+}
+
+// The toolkit answers each ConfigureNotify of a top-level window with two to four round
+// trips: it asks the server where the window is (it trusts only a window manager's
+// synthetic event for that) and, as the place changed, asks again for the frame around it.
+// For a window the engine moves itself, a change of place alone is handed to the toolkit
+// here from the event's own coordinates; it keeps the frame it knew, which a move does not
+// change. Anything else (a new size, another screen, a place relative to a frame) goes the
+// toolkit's own way.
+//
+// Without a window manager a move is quieter still: the server would answer each one with
+// an event of its own, written on its own, which wakes the toolkit's reader and then the
+// engine, fifty times a frame. The window stops listening for its structure changes for
+// the one request, and the toolkit is told the new place at once: with nobody to redirect
+// the request, the server puts the window exactly there.
+class OwnWindows final : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        switch (event->response_type & ~kSentBit) {
+        case XCB_REPARENT_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+            if (e->event != e->window) return false;
+            if (e->parent == x11::root()) framed_.remove(e->window);
+            else framed_.insert(e->window);
+            return false;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+            if (e->event == e->window) {
+                framed_.remove(e->window);
+                if (auto it = moved_.find(e->window); it != moved_.end()) {
+                    forget_mask(*it);
+                    moved_.erase(it);
+                }
+                new_frame_.remove(e->window);
+            }
+            return false;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            // A new frame: the next answer goes the toolkit's way, which measures it again.
+            const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (moved_.contains(e->window) && e->atom == x11::atom("_NET_FRAME_EXTENTS"))
+                new_frame_.insert(e->window);
+            return false;
+        }
+        case XCB_CONFIGURE_NOTIFY:
+            return place_changed(*reinterpret_cast<const xcb_configure_notify_event_t*>(event),
+                                 (event->response_type & kSentBit) != 0);
+        default:
+            return false;
+        }
+    }
+
+    void move(xcb_connection_t* c, QWindow& w, xcb_window_t id, int x, int y) {
+        Moved& m = moved_[id];
+        if (m.window != &w) {
+            forget_mask(m);
+            m = Moved{};
+            m.window = &w;
+        }
+        learn_mask(c, m, id, w.flags());
+        const std::uint32_t place[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+        const QPlatformWindow& pw = *w.handle();
+        const QRect now(QPoint(x, y), pw.geometry().size());
+        const bool quiet = m.mask && (*m.mask & XCB_EVENT_MASK_STRUCTURE_NOTIFY) && !m.managed &&
+                           !framed_.contains(id) && same_screen(pw, now);
+        if (!quiet) {
+            xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+            return;
+        }
+        const std::uint32_t deaf = *m.mask & ~std::uint32_t{XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &deaf);
+        xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+        xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &*m.mask);
+        if (now != pw.geometry()) QWindowSystemInterface::handleGeometryChange(&w, now);
+    }
+
+private:
+    struct Moved {
+        QPointer<QWindow> window;
+        // The toolkit's event mask of the window, asked of the server without waiting for
+        // the answer, for the flags the toolkit derived it from.
+        std::optional<std::uint32_t> mask;
+        std::optional<unsigned> asked;
+        Qt::WindowFlags mask_flags;
+        bool managed = false;  // a window manager answered for it
+    };
+
+    void learn_mask(xcb_connection_t* c, Moved& m, xcb_window_t id, Qt::WindowFlags flags) {
+        if (m.mask_flags != flags) {
+            forget_mask(m);
+            m.mask_flags = flags;
+        }
+        if (m.mask) return;
+        if (!m.asked) {
+            m.asked = xcb_get_window_attributes(c, id).sequence;
+            return;
+        }
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(c, *m.asked, &reply, &error)) return;  // the next move looks again
+        m.asked.reset();
+        if (reply) m.mask = static_cast<xcb_get_window_attributes_reply_t*>(reply)->your_event_mask;
+        std::free(reply);
+        std::free(error);
+    }
+
+    static void forget_mask(Moved& m) {
+        if (m.asked)
+            if (xcb_connection_t* c = x11::connection()) xcb_discard_reply(c, *m.asked);
+        m.asked.reset();
+        m.mask.reset();
+    }
+
+    bool place_changed(const xcb_configure_notify_event_t& e, bool sent) {
+        if (e.event != e.window) return false;
+        const auto it = moved_.find(e.window);
+        if (it == moved_.end()) return false;
+        if (sent) it->managed = true;
+        QWindow* w = it->window;
+        QPlatformWindow* pw = w ? w->handle() : nullptr;
+        if (!pw || w->parent() || static_cast<xcb_window_t>(w->winId()) != e.window) return false;
+        // A real event gives the place in the parent's coordinates: those of the screen only
+        // while no window manager has put the window into a frame. Its synthetic events give
+        // the place on the screen.
+        if (!sent && framed_.contains(e.window)) return false;
+        if (new_frame_.remove(e.window)) return false;
+        QRect now(e.x, e.y, e.width, e.height);
+        if (!sent) now.translate(e.border_width, e.border_width);
+        const QRect was = pw->geometry();
+        if (now.size() != was.size() || !same_screen(*pw, now)) return false;
+        QWindowSystemInterface::handleGeometryChange(w, now);
+        return true;
+    }
+
+    QHash<xcb_window_t, Moved> moved_;
+    QSet<xcb_window_t> framed_;
+    QSet<xcb_window_t> new_frame_;
+};
+
+// Made once and kept for the life of the process: the application may outlive any engine.
+OwnWindows& own_windows() {
+    static auto* filter = new OwnWindows;
+    return *filter;
+}
+
+}  // namespace
+
+void watch_own_windows() {
+    static QCoreApplication* watched = nullptr;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || app == watched || !x11::connection()) return;
+    app->installNativeEventFilter(&own_windows());
+    watched = app;
+}
+
+bool move_top_level(QWindow& window, int x, int y) {
+    xcb_connection_t* c = x11::connection();
+    if (!c || !window.handle()) return false;
+    own_windows().move(c, window, static_cast<xcb_window_t>(window.winId()), x, y);
+    return true;
+}
+
+}  // namespace vyr::platform
