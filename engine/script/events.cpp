@@ -94,39 +94,22 @@ void Engine::run_event() {
         }
         ResultText value;
         try {
-            const CodeLine& line = code_[static_cast<std::size_t>(cur_line)];
             repeat_line = false;
             if (budget_shared_ == 0) scan_budget_ = scan_budget_per_line;
-            if (line.plain) {
-                // Nothing to expand: split the stored text itself. A call it makes keeps
-                // no caller text (the call is the whole statement).
-                work.clear();
-                call_start = -1;
-                call_end = static_cast<long>(line.text.size()) - 1;
-                value = split_statement(line.text, line.family);
-                abort_line = false;
-            } else {
-                work.assign(line.text);
-                value = evaluate_line(work, true, line.family);
-                abort_line = false;
-            }
+            value = run_code_line(cur_line, false);
+            abort_line = false;
             while (repeat_line) {
                 repeat_line = false;
-                value = evaluate_line(work, true);
+                // A call hands over its function's first line as text; while it still is
+                // that line's text it runs as the line does anywhere else.
+                if (line_plans && cur_line >= 0 && cur_line < line_count() &&
+                    work == code_[static_cast<std::size_t>(cur_line)].text)
+                    value = run_code_line(cur_line, true);
+                else
+                    value = evaluate_line(work, true);
                 abort_line = false;
             }
-            if (cur_line >= 0 && value) {
-                const std::string& target = code_[static_cast<std::size_t>(cur_line)].target;
-                if (!target.empty()) {
-                    if (target.find(code::kElemOpen) == std::string::npos) {
-                        set_variable(target, *value);
-                    } else {
-                        std::string t = target;
-                        evaluate_line(t, false);
-                        set_variable(t, *value);
-                    }
-                }
-            }
+            if (cur_line >= 0 && value) assign_target(cur_line, *value);
         } catch (const std::exception& ex) {
             abort_line = repeat_line = false;
             handle_statement_exception(ex.what());
@@ -150,6 +133,46 @@ void Engine::run_event() {
         }
     }
     --run_nesting_;
+}
+
+ResultText Engine::run_code_line(int index, bool account) {
+    const CodeLine& line = code_[static_cast<std::size_t>(index)];
+    ResultText value;
+    if (line_plans) {
+        LinePlan& plan = plans_[static_cast<std::size_t>(index)];
+        if (plan.usable && run_plan(plan, line.family, account || !line.plain, value)) return value;
+    }
+    if (account) return evaluate_line(work, true, line.family);  // the text is in `work`
+    if (line.plain) {
+        // Nothing to expand: split the stored text itself. A call it makes keeps no
+        // caller text (the call is the whole statement).
+        work.clear();
+        call_start = -1;
+        call_end = static_cast<long>(line.text.size()) - 1;
+        return split_statement(line.text, line.family);
+    }
+    work.assign(line.text);
+    return evaluate_line(work, true, line.family);
+}
+
+void Engine::assign_target(int index, const std::string& value) {
+    const std::string& target = code_[static_cast<std::size_t>(index)].target;
+    if (target.empty()) return;
+    LinePlan& plan = plans_[static_cast<std::size_t>(index)];
+    if (line_plans && plan.plain_target) {
+        int pos = plan.target_pos;
+        if (pos < 0 || pos >= vars.count() || vars.at(pos).name != target)
+            pos = plan.target_pos = vars.find_or_create(target);
+        vars.at(pos).elements[0].assign(value);
+        return;
+    }
+    if (target.find(code::kElemOpen) == std::string::npos) {
+        set_variable(target, value);
+    } else {
+        std::string t = target;
+        evaluate_line(t, false);
+        set_variable(t, value);
+    }
 }
 
 void Engine::handle_statement_exception(std::string_view what) {

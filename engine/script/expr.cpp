@@ -206,7 +206,10 @@ int eval_clause(std::string_view text) {
         }
     }
     if (at == std::string_view::npos) return text == "1" ? 1 : 0;
-    std::string_view left = text.substr(0, at), right = text.substr(at + 1);
+    return clause_holds(text.substr(0, at), text[at], text.substr(at + 1)) ? 1 : 0;
+}
+
+bool clause_holds(std::string_view left, char op, std::string_view right) {
     int cmp;
     std::int32_t pl, pr;
     if (plain_number(left, pl) && plain_number(right, pr)) {
@@ -218,7 +221,7 @@ int eval_clause(std::string_view text) {
         cmp = compare_text_nocase(left, right);
     }
     bool r = false;
-    switch (text[at]) {
+    switch (op) {
     case code::kNotEqual: r = cmp != 0; break;
     case code::kLess: r = cmp < 0; break;
     case code::kGreater: r = cmp > 0; break;
@@ -227,7 +230,7 @@ int eval_clause(std::string_view text) {
     case code::kGreaterEqual: r = cmp >= 0; break;
     default: break;
     }
-    return r ? 1 : 0;
+    return r;
 }
 
 namespace {
