@@ -173,7 +173,7 @@ private:
     int plan_condition(std::vector<PlanClause>& clauses, std::size_t& spliced);
     // Runs line `index` (whose text `work` may hold, for `account`): its plan, else the
     // general path.
-    ResultText run_code_line(int index, bool account);
+    void run_code_line(int index, bool account, ResultText& value);
     void assign_target(int index, const std::string& value);
 
     HostServices* host_;

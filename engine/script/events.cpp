@@ -96,7 +96,7 @@ void Engine::run_event() {
         try {
             repeat_line = false;
             if (budget_shared_ == 0) scan_budget_ = scan_budget_per_line;
-            value = run_code_line(cur_line, false);
+            run_code_line(cur_line, false, value);
             abort_line = false;
             while (repeat_line) {
                 repeat_line = false;
@@ -104,7 +104,7 @@ void Engine::run_event() {
                 // that line's text it runs as the line does anywhere else.
                 if (line_plans && cur_line >= 0 && cur_line < line_count() &&
                     work == code_[static_cast<std::size_t>(cur_line)].text)
-                    value = run_code_line(cur_line, true);
+                    run_code_line(cur_line, true, value);
                 else
                     value = evaluate_line(work, true);
                 abort_line = false;
@@ -135,24 +135,25 @@ void Engine::run_event() {
     --run_nesting_;
 }
 
-ResultText Engine::run_code_line(int index, bool account) {
+void Engine::run_code_line(int index, bool account, ResultText& value) {
     const CodeLine& line = code_[static_cast<std::size_t>(index)];
-    ResultText value;
     if (line_plans) {
         LinePlan& plan = plans_[static_cast<std::size_t>(index)];
-        if (plan.usable && run_plan(plan, line.family, account || !line.plain, value)) return value;
+        if (plan.usable && run_plan(plan, line.family, account || !line.plain, value)) return;
     }
-    if (account) return evaluate_line(work, true, line.family);  // the text is in `work`
-    if (line.plain) {
+    if (account) {
+        value = evaluate_line(work, true, line.family);  // the text is in `work`
+    } else if (line.plain) {
         // Nothing to expand: split the stored text itself. A call it makes keeps no
         // caller text (the call is the whole statement).
         work.clear();
         call_start = -1;
         call_end = static_cast<long>(line.text.size()) - 1;
-        return split_statement(line.text, line.family);
+        value = split_statement(line.text, line.family);
+    } else {
+        work.assign(line.text);
+        value = evaluate_line(work, true, line.family);
     }
-    work.assign(line.text);
-    return evaluate_line(work, true, line.family);
 }
 
 void Engine::assign_target(int index, const std::string& value) {

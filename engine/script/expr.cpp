@@ -62,12 +62,16 @@ void reduce(Tokens& t, Op pass) {
 // Returns false when the text is not an expression or is beyond the limits; both give
 // the caller's default. Expressions beyond the limits (over 100 operands at one level,
 // over 199 bytes inside one pair of parentheses) are outside the language: treating them
-// as "not a number" also bounds the nesting depth.
-bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out) {
+// as "not a number" also bounds the nesting depth. With `exact_alone`, a number written
+// alone (an optional sign and digits) is read exactly: its 64-bit value, wrapping like a
+// machine word, cut to the low 32 bits. Only arithmetic rounds to single precision, so a
+// window id or a code read back from a variable keeps every bit.
+bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out, bool exact_alone = false) {
     Tokens t;
     std::uint64_t number = 0;  // wraps like a machine word rather than overflowing
     bool digits = false;
     bool negative = false;
+    bool alone = exact_alone;
 
     auto emit = [&](Op op) -> bool {
         if (t.n >= limits::kExprOperands) return false;
@@ -86,7 +90,10 @@ bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out) {
         if (is_digit(c)) {
             number = number * 10 + static_cast<std::uint64_t>(c - '0');
             digits = true;
-        } else if (c == ' ') {
+            continue;
+        }
+        if (i > 0 || (c != '+' && c != '-')) alone = false;
+        if (c == ' ') {
         } else if (c == '*') {
             if (!emit(kMul)) return false;
         } else if (c == '/') {
@@ -120,6 +127,11 @@ bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out) {
         } else {
             return false;
         }
+    }
+    if (alone && digits) {
+        if (negative) number = ~number + 1;
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(number));
+        return true;
     }
     if (!emit(kEnd)) return false;
     unsigned seen = 0;
@@ -157,31 +169,12 @@ bool plain_number(std::string_view s, std::int32_t& out) {
 
 inline bool is_compare_code(char c) { return c >= code::kNotEqual && c <= code::kGreaterEqual; }
 
-// A number written alone (an optional sign and digits) is read exactly: its 64-bit value,
-// wrapping like a machine word, cut to the low 32 bits. Only arithmetic rounds to single
-// precision, so a window id or a code read back from a variable keeps every bit.
-bool plain_integer(std::string_view text, std::int32_t& out) {
-    std::size_t i = 0;
-    const bool negative = text[0] == '-';
-    if (negative || text[0] == '+') i = 1;
-    if (i == text.size()) return false;
-    std::uint64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (!is_digit(text[i])) return false;
-        v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    }
-    if (negative) v = ~v + 1;
-    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-    return true;
-}
-
 }  // namespace
 
 std::int32_t eval_int(std::string_view text, std::int32_t def) {
     if (text.empty()) return def;
     std::int32_t out = def;
-    if (plain_integer(text, out)) return out;
-    if (!eval_expr(text, def, out)) return def;
+    if (!eval_expr(text, def, out, true)) return def;
     return out;
 }
 

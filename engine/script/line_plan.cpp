@@ -141,30 +141,26 @@ LinePlan make_line_plan(std::string_view text) {
     return plan;
 }
 
+namespace {
+
+// Names are a few bytes long; a call to memcmp costs more than comparing them here.
+inline bool same_name(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+}  // namespace
+
 std::string_view plan_value(const VariableStore& vars, PlanText& ref) {
     int pos = ref.pos;
-    if (pos < 0 || pos >= vars.count() || vars.at(pos).name != ref.text)
+    if (pos < 0 || pos >= vars.count() || !same_name(vars.at(pos).name, ref.text))
         pos = ref.pos = vars.find(ref.text);
     return pos >= 0 ? std::string_view(vars.at(pos).elements[0]) : std::string_view();
 }
 
 namespace {
-
-// An operand's text: a view of its one part, or the parts joined in `scratch`.
-std::string_view operand(const VariableStore& vars, std::vector<PlanText>& parts,
-                         std::string& scratch, std::size_t& spliced) {
-    if (parts.empty()) return {};
-    auto part = [&](PlanText& t) -> std::string_view {
-        if (!t.variable) return t.text;
-        std::string_view v = plan_value(vars, t);
-        spliced += v.size();
-        return v;
-    };
-    if (parts.size() == 1) return part(parts[0]);
-    scratch.clear();
-    for (PlanText& t : parts) scratch.append(part(t));
-    return scratch;
-}
 
 // Bytes below 0x10 are the comparison codes, connectives and element marks: a value
 // holding one would cut or expand the condition differently.
@@ -174,17 +170,35 @@ bool condition_safe(std::string_view v) {
     return true;
 }
 
+// An operand's text: a view of its one part, or the parts joined in `scratch`. `safe`
+// goes false when a value it reads is not plain text to a condition.
+std::string_view operand(const VariableStore& vars, std::vector<PlanText>& parts,
+                         std::string& scratch, std::size_t& spliced, bool& safe) {
+    auto part = [&](PlanText& t) -> std::string_view {
+        if (!t.variable) return t.text;
+        std::string_view v = plan_value(vars, t);
+        spliced += v.size();
+        if (!condition_safe(v)) safe = false;
+        return v;
+    };
+    if (parts.size() == 1) return part(parts[0]);
+    if (parts.empty()) return {};
+    scratch.clear();
+    for (PlanText& t : parts) scratch.append(part(t));
+    return scratch;
+}
+
 }  // namespace
 
 int Engine::plan_condition(std::vector<PlanClause>& clauses, std::size_t& spliced) {
     bool result = false;
+    bool safe = true;
     std::size_t total = 0;
     for (std::size_t i = 0; i < clauses.size(); ++i) {
         PlanClause& c = clauses[i];
-        std::size_t before = spliced;
-        std::string_view left = operand(vars, c.left, plan_left_, spliced);
-        std::string_view right = operand(vars, c.right, plan_right_, spliced);
-        if (spliced != before && !(condition_safe(left) && condition_safe(right))) return -1;
+        std::string_view left = operand(vars, c.left, plan_left_, spliced, safe);
+        std::string_view right = operand(vars, c.right, plan_right_, spliced, safe);
+        if (!safe) return -1;
         std::size_t bytes = left.size() + right.size() + (c.op ? 1 : 0);
         if (bytes >= limits::kClauseBytes) return -1;  // over the limits
         total += bytes + (i > 0 ? 1 : 0);
