@@ -190,7 +190,7 @@ private:
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
+            return static_cast<std::size_t>(VariableStore::hash(s));
         }
     };
     std::unordered_map<std::string, int, Hash, std::equal_to<>> functions_;

@@ -161,10 +161,11 @@ void Engine::assign_target(int index, const std::string& value) {
     if (target.empty()) return;
     LinePlan& plan = plans_[static_cast<std::size_t>(index)];
     if (line_plans && plan.plain_target) {
-        int pos = plan.target_pos;
-        if (pos < 0 || pos >= vars.count() || vars.at(pos).name != target)
-            pos = plan.target_pos = vars.find_or_create(target);
-        vars.at(pos).elements[0].assign(value);
+        if (plan.target_pos < 0 || plan.target_layout != vars.layout()) {
+            plan.target_pos = vars.find_or_create(target);
+            plan.target_layout = vars.layout();
+        }
+        vars.at(plan.target_pos).elements[0].assign(value);
         return;
     }
     if (target.find(code::kElemOpen) == std::string::npos) {
@@ -208,13 +209,15 @@ void Engine::call_function(std::string_view name, std::span<const std::string> c
     f.call_end = call_start < 0 ? static_cast<long>(work.size()) - 1 : call_end;
 
     // Read the parameter names before binding: binding may report and run statements.
+    // Trailing empty arguments bind as absent ones do, to the empty text: no copy needed.
     std::array<std::string, limits::kArgSlots> values;
     std::size_t nargs = std::min(call_args.size(), values.size());
+    while (nargs > 0 && call_args[nargs - 1].empty()) --nargs;
     for (std::size_t k = 0; k < nargs; ++k) values[k] = call_args[k];
 
     cur_function.assign(lookup.substr(0, limits::kNameText));
     cur_line = def_line;
-    bind_parameters(def_line, std::span<const std::string>(values.data(), values.size()), true);
+    bind_parameters(def_line, std::span<const std::string>(values.data(), nargs), true);
     ++cur_line;
     if (cur_line < line_count()) work.assign(code_[static_cast<std::size_t>(cur_line)].text);
     else work.clear();

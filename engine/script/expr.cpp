@@ -73,11 +73,13 @@ bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out, bool 
     bool negative = false;
     bool alone = exact_alone;
 
+    unsigned seen = 0;  // the operators present, one bit each
     auto emit = [&](Op op) -> bool {
         if (t.n >= limits::kExprOperands) return false;
         float v = static_cast<float>(static_cast<std::int64_t>(number));
         t.val[t.n] = negative ? -v : v;
         t.op[t.n] = op;
+        seen |= 1u << op;
         ++t.n;
         number = 0;
         digits = false;
@@ -134,10 +136,10 @@ bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out, bool 
         return true;
     }
     if (!emit(kEnd)) return false;
-    unsigned seen = 0;
-    for (int k = 0; k < t.n; ++k) seen |= 1u << t.op[k];
-    for (Op pass : {kMul, kDiv, kSub, kAdd})
-        if (seen & (1u << pass)) reduce(t, pass);
+    if (seen & (1u << kMul)) reduce(t, kMul);
+    if (seen & (1u << kDiv)) reduce(t, kDiv);
+    if (seen & (1u << kSub)) reduce(t, kSub);
+    if (seen & (1u << kAdd)) reduce(t, kAdd);
     out = truncate_low32(t.val[0]);
     return true;
 }
@@ -178,15 +180,29 @@ std::int32_t eval_int(std::string_view text, std::int32_t def) {
     return out;
 }
 
-bool is_int_expression(std::string_view text) {
-    bool digit = false;
-    for (char c : text) {
-        if (is_digit(c)) digit = true;
-        else if (c != '+' && c != '-' && c != '*' && c != '/' && c != code::kArgOpen &&
-                 c != code::kArgClose)
-            return false;
+namespace {
+
+// Bytes of integer expressions: 1 for digits, 2 for operators and parenthesis marks.
+struct ExprBytes {
+    std::array<std::uint8_t, 256> kind{};
+    constexpr ExprBytes() {
+        for (char c = '0'; c <= '9'; ++c) kind[static_cast<unsigned char>(c)] = 1;
+        for (char c : {'+', '-', '*', '/', code::kArgOpen, code::kArgClose})
+            kind[static_cast<unsigned char>(c)] = 2;
     }
-    return digit;
+};
+constexpr ExprBytes kExprBytes;
+
+}  // namespace
+
+bool is_int_expression(std::string_view text) {
+    unsigned seen = 0;
+    for (char c : text) {
+        unsigned k = kExprBytes.kind[static_cast<unsigned char>(c)];
+        if (k == 0) return false;
+        seen |= k;
+    }
+    return (seen & 1) != 0;
 }
 
 int eval_clause(std::string_view text) {

@@ -141,23 +141,13 @@ LinePlan make_line_plan(std::string_view text) {
     return plan;
 }
 
-namespace {
-
-// Names are a few bytes long; a call to memcmp costs more than comparing them here.
-inline bool same_name(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
-}  // namespace
-
 std::string_view plan_value(const VariableStore& vars, PlanText& ref) {
-    int pos = ref.pos;
-    if (pos < 0 || pos >= vars.count() || !same_name(vars.at(pos).name, ref.text))
-        pos = ref.pos = vars.find(ref.text);
-    return pos >= 0 ? std::string_view(vars.at(pos).elements[0]) : std::string_view();
+    if (ref.pos < 0 || ref.layout != vars.layout()) {
+        ref.pos = vars.find(ref.text);
+        ref.layout = vars.layout();
+        if (ref.pos < 0) return {};
+    }
+    return vars.at(ref.pos).elements[0];
 }
 
 namespace {

@@ -18,7 +18,8 @@ class VariableStore;
 struct PlanText {
     std::string text;  // the bytes, or the variable's name
     bool variable = false;
-    int pos = -1;  // where the variable was last found; checked by name before use
+    int pos = -1;  // where the variable was last found,
+    std::uint64_t layout = 0;  // in this layout of the store
 };
 
 struct PlanClause {
@@ -40,7 +41,8 @@ struct LinePlan {
     std::size_t line_size = 0;  // the compiled line's bytes
     int elements = 0;           // elements expansion would splice
     bool plain_target = false;  // the line's target is one plain variable
-    int target_pos = -1;        // where it was last found
+    int target_pos = -1;        // where it was last found,
+    std::uint64_t target_layout = 0;  // in this layout of the store
 };
 
 // The plan of a compiled statement text; not usable when the line is outside the shapes

@@ -225,3 +225,33 @@ INSTANTIATE_TEST_SUITE_P(Table, PlannedLines, ::testing::Range<std::size_t>(0, r
                          });
 
 }  // namespace
+
+namespace {
+
+// Positions a plan keeps belong to one layout of one store: a store put in the engine's
+// place (its own variables at other positions) must be read by name again.
+TEST(PlannedLines, ReplacedStoreIsReadByName) {
+    auto run_twice = [](bool plans) {
+        Engine e;
+        e.line_plans = plans;
+        e.load_code(compile({"event.go", "&i = 0", "while(&i < &n)", "if(&i > &half)", "&hits = &hits + 1",
+                             "if.end", "&i = &i + 1", "while.end", "event.end"}));
+        e.set_variable("n", "6");
+        e.set_variable("half", "2");
+        e.fire_event("go", true, 0, false);
+        VariableStore other;
+        for (const char* name : {"hits", "half", "i", "n"}) other.find_or_create(name);
+        other.set_element(other.find("n"), 0, "9");
+        other.set_element(other.find("half"), 0, "7");
+        e.vars = other;
+        e.fire_event("go", true, 0, false);
+        std::string seen;
+        for (int p = 0; p < e.vars.count(); ++p) seen += e.vars.at(p).name + "=" + e.vars.whole_text(p) + " ";
+        return seen;
+    };
+    const std::string with = run_twice(true);
+    EXPECT_EQ(with, run_twice(false));
+    EXPECT_NE(with.find("hits=1 "), std::string::npos) << with;  // i = 8 is the one above 7
+}
+
+}  // namespace
