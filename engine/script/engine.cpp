@@ -110,9 +110,7 @@ void Engine::load_code(std::string_view text) {
             (cl.text[word_end] == code::kWordSep || cl.text[word_end] == code::kArgOpen))
             cl.family = family_of(std::string_view(cl.text).substr(0, word_end));
         LinePlan plan = make_line_plan(cl.text);
-        plan.plain_target = !cl.target.empty() && cl.target.size() <= limits::kVariableRef &&
-                            cl.target[0] != '_' && cl.target.find('[', 1) == std::string::npos &&
-                            cl.target.find(code::kElemOpen) == std::string::npos;
+        plan.plain_target = plain_reference(cl.target);
         plans_.push_back(std::move(plan));
         code_.push_back(std::move(cl));
     }

@@ -165,6 +165,7 @@ private:
     void register_line(int index, std::string_view line);
     int run_handlers(const FireInfo& info, std::string_view full_name, int window);
     void bind_parameters(int def_line, std::span<const std::string> values, bool absent_empties);
+    void read_parameters(int def_line, LinePlan& plan);
     // Runs a line from its plan; false, with nothing changed, when the values the line
     // reads need the general path. `account` charges the line's own bytes to the budget,
     // as expanding its text would.

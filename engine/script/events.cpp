@@ -228,6 +228,25 @@ void Engine::call_function(std::string_view name, std::span<const std::string> c
 // Parameters are ordinary variables named on the definition line; a parameter without an
 // argument gets the empty text, or keeps its value when `absent_empties` is off.
 void Engine::bind_parameters(int def_line, std::span<const std::string> values, bool absent_empties) {
+    if (line_plans) {
+        LinePlan& plan = plans_[static_cast<std::size_t>(def_line)];
+        if (!plan.params_read) read_parameters(def_line, plan);
+        for (std::size_t k = 0; k < plan.params.size(); ++k) {
+            PlanText& p = plan.params[k];
+            if (p.text.empty() || !(k < values.size() || absent_empties)) continue;
+            std::string_view value = k < values.size() ? std::string_view(values[k]) : std::string_view();
+            if (!p.variable) {
+                set_variable(p.text, value);
+                continue;
+            }
+            if (p.pos < 0 || p.layout != vars.layout()) {
+                p.pos = vars.find_or_create(p.text);
+                p.layout = vars.layout();
+            }
+            vars.at(p.pos).elements[0].assign(value);
+        }
+        return;
+    }
     const std::string& def = code_[static_cast<std::size_t>(def_line)].text;
     std::size_t open = def.find(code::kArgOpen);
     if (open == std::string::npos) return;
@@ -243,6 +262,28 @@ void Engine::bind_parameters(int def_line, std::span<const std::string> values, 
         if (!pname.empty() && (k < values.size() || absent_empties))
             set_variable(pname, k < values.size() ? std::string_view(values[k]) : std::string_view());
         ++k;
+        if (sep == std::string_view::npos) break;
+        start = sep + 1;
+    }
+}
+
+// The same cut of the definition's argument part as binding by text makes.
+void Engine::read_parameters(int def_line, LinePlan& plan) {
+    plan.params_read = true;
+    const std::string& def = code_[static_cast<std::size_t>(def_line)].text;
+    std::size_t open = def.find(code::kArgOpen);
+    if (open == std::string::npos) return;
+    std::string_view params(def);
+    params.remove_prefix(open + 1);
+    if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t sep = params.find(code::kWordSep, start);
+        std::string_view pname =
+            params.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        PlanText& p = plan.params.emplace_back();
+        p.text.assign(pname.substr(0, limits::kParamName));
+        p.variable = plain_reference(p.text);
         if (sep == std::string_view::npos) break;
         start = sep + 1;
     }

@@ -141,6 +141,12 @@ LinePlan make_line_plan(std::string_view text) {
     return plan;
 }
 
+bool plain_reference(std::string_view ref) {
+    return !ref.empty() && ref.size() <= limits::kVariableRef && ref[0] != '_' &&
+           ref.find('[', 1) == std::string_view::npos &&
+           ref.find(code::kElemOpen) == std::string_view::npos;
+}
+
 std::string_view plan_value(const VariableStore& vars, PlanText& ref) {
     if (ref.pos < 0 || ref.layout != vars.layout()) {
         ref.pos = vars.find(ref.text);

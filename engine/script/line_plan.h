@@ -40,6 +40,10 @@ struct LinePlan {
     std::vector<std::vector<PlanPiece>> args;
     std::size_t line_size = 0;  // the compiled line's bytes
     int elements = 0;           // elements expansion would splice
+    // A function definition's parameters, read at its first call; `variable` marks the
+    // plain names bound straight into the store.
+    bool params_read = false;
+    std::vector<PlanText> params;
     bool plain_target = false;  // the line's target is one plain variable
     int target_pos = -1;        // where it was last found,
     std::uint64_t target_layout = 0;  // in this layout of the store
@@ -48,6 +52,10 @@ struct LinePlan {
 // The plan of a compiled statement text; not usable when the line is outside the shapes
 // a plan covers.
 LinePlan make_line_plan(std::string_view text);
+
+// Whether a reference names one plain variable, so that writing it needs no more than the
+// store (no index, no dynamic name, nothing to report).
+bool plain_reference(std::string_view ref);
 
 // The value a plain variable reference reads, keeping the reference's position current.
 std::string_view plan_value(const VariableStore& vars, PlanText& ref);

@@ -177,6 +177,10 @@ const std::vector<Row>& rows() {
           "function.end", "function.note(&t)", "&noted = &noted&t", "function.end", "event.go",
           "&n = 0", "while(&n < 25)", "&n = inc(&n)", "note(&n)", "while.end", "&f = fact(6)",
           "&g = s(inc(inc(&n)))", "event.end"}},
+        {"parameters of every shape",
+         {"function.f(&a, &arr[2], &_dyn, &c)", "&got = x&a y&arr[2] z&c w&named", "function.end",
+          "event.go", "&dyn = named", "f(1, 2, 3, 4)", "&r1 = &got", "var.free(a)", "f(5)", "&r2 = &got",
+          "&dyn =", "f(6, 7, 8, 9, 10)", "&r3 = &got", "&r4 = &arr[]", "event.end"}},
         {"error handlers that loop while a line fails",
          {"event.error", "&h = 0", "while(&h < 3)", "if(&h == 1)", "&mid = &mid + 1", "if.else",
           "&other = &other + 1", "if.end", "&h = &h + 1", "while.end", "event.end", "event.go",
@@ -252,6 +256,29 @@ TEST(PlannedLines, ReplacedStoreIsReadByName) {
     const std::string with = run_twice(true);
     EXPECT_EQ(with, run_twice(false));
     EXPECT_NE(with.find("hits=1 "), std::string::npos) << with;  // i = 8 is the one above 7
+}
+
+}  // namespace
+
+namespace {
+
+// A call from outside binds only the parameters it gives values for; the others keep
+// what they hold. Calls from a script give the rest the empty text.
+TEST(PlannedLines, ParametersWithoutValues) {
+    for (bool plans : {true, false}) {
+        SCOPED_TRACE(plans ? "with plans" : "without plans");
+        Engine e;
+        e.line_plans = plans;
+        e.load_code(compile({"function.add(&a, &b)", "&sum = &a + &b", "function.end", "event.go",
+                             "&b = 5", "add(1)", "&inner = &sum", "event.end"}));
+        e.set_variable("b", "9");
+        std::vector<std::string> one = {"2"};
+        EXPECT_TRUE(e.call_function_sync("add", one));
+        EXPECT_EQ(e.get_variable("sum"), "11");
+        e.fire_event("go", true, 0, false);
+        EXPECT_EQ(e.get_variable("inner"), "1");
+        EXPECT_EQ(e.get_variable("b"), "");
+    }
 }
 
 }  // namespace
