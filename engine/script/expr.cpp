@@ -157,18 +157,6 @@ int compare_text_nocase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
-// Up to nine digits: the value without the general expression machinery.
-bool plain_number(std::string_view s, std::int32_t& out) {
-    if (s.empty() || s.size() > 9) return false;
-    std::int32_t v = 0;
-    for (char c : s) {
-        if (!is_digit(c)) return false;
-        v = v * 10 + (c - '0');
-    }
-    out = v;
-    return true;
-}
-
 inline bool is_compare_code(char c) { return c >= code::kNotEqual && c <= code::kGreaterEqual; }
 
 }  // namespace
@@ -194,6 +182,18 @@ struct ExprBytes {
 constexpr ExprBytes kExprBytes;
 
 }  // namespace
+
+// Up to nine digits: the value without the general expression machinery.
+bool plain_number(std::string_view s, std::int32_t& out) {
+    if (s.empty() || s.size() > 9) return false;
+    std::int32_t v = 0;
+    for (char c : s) {
+        if (!is_digit(c)) return false;
+        v = v * 10 + (c - '0');
+    }
+    out = v;
+    return true;
+}
 
 bool is_int_expression(std::string_view text) {
     unsigned seen = 0;
@@ -229,6 +229,10 @@ bool clause_holds(std::string_view left, char op, std::string_view right) {
     } else {
         cmp = compare_text_nocase(left, right);
     }
+    return comparison_holds(cmp, op);
+}
+
+bool comparison_holds(int cmp, char op) {
     bool r = false;
     switch (op) {
     case code::kNotEqual: r = cmp != 0; break;

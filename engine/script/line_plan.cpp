@@ -166,15 +166,15 @@ bool condition_safe(std::string_view v) {
     return true;
 }
 
-// An operand's text: a view of its one part, or the parts joined in `scratch`. `safe`
-// goes false when a value it reads is not plain text to a condition.
+// An operand's text: a view of its one part, or the parts joined in `scratch`. `read`
+// goes true when a part is a variable's value.
 std::string_view operand(const VariableStore& vars, std::vector<PlanText>& parts,
-                         std::string& scratch, std::size_t& spliced, bool& safe) {
+                         std::string& scratch, std::size_t& spliced, bool& read) {
     auto part = [&](PlanText& t) -> std::string_view {
         if (!t.variable) return t.text;
         std::string_view v = plan_value(vars, t);
         spliced += v.size();
-        if (!condition_safe(v)) safe = false;
+        read = true;
         return v;
     };
     if (parts.size() == 1) return part(parts[0]);
@@ -188,17 +188,23 @@ std::string_view operand(const VariableStore& vars, std::vector<PlanText>& parts
 
 int Engine::plan_condition(std::vector<PlanClause>& clauses, std::size_t& spliced) {
     bool result = false;
-    bool safe = true;
     std::size_t total = 0;
     for (std::size_t i = 0; i < clauses.size(); ++i) {
         PlanClause& c = clauses[i];
-        std::string_view left = operand(vars, c.left, plan_left_, spliced, safe);
-        std::string_view right = operand(vars, c.right, plan_right_, spliced, safe);
-        if (!safe) return -1;
+        bool read = false;
+        std::string_view left = operand(vars, c.left, plan_left_, spliced, read);
+        std::string_view right = operand(vars, c.right, plan_right_, spliced, read);
+        // Two plain numbers (digits only, so nothing else to a condition) compare at once;
+        // any other value read must first be plain text to the condition.
+        std::int32_t pl, pr;
+        bool numbers = c.op && plain_number(left, pl) && plain_number(right, pr);
+        if (!numbers && read && !(condition_safe(left) && condition_safe(right))) return -1;
         std::size_t bytes = left.size() + right.size() + (c.op ? 1 : 0);
         if (bytes >= limits::kClauseBytes) return -1;  // over the limits
         total += bytes + (i > 0 ? 1 : 0);
-        bool b = c.op ? clause_holds(left, c.op, right) : left == "1";
+        bool b = numbers ? comparison_holds(pl < pr ? -1 : (pl > pr ? 1 : 0), c.op)
+                 : c.op  ? clause_holds(left, c.op, right)
+                         : left == "1";
         if (i == 0) result = b;
         else if (c.sep == code::kAnd) result = result && b;
         else result = result || b;
