@@ -183,6 +183,15 @@ private:
 
     std::vector<CodeLine> code_;
     std::vector<BlockRole> roles_;
+    // Slots from these on are empty: only splitting and plans write the statement's
+    // slots, and they clear just what the statement before them used. A run that starts
+    // from outside (where code may have filled slots itself) counts them all as used.
+    int header_used_ = limits::kNameWords;
+    int args_used_ = limits::kArgSlots;
+    void forget_used_slots() {
+        header_used_ = limits::kNameWords;
+        args_used_ = limits::kArgSlots;
+    }
     std::vector<LinePlan> plans_;  // one per line
     std::string plan_left_, plan_right_;  // operands joined from several parts
     std::array<std::vector<int>, static_cast<std::size_t>(Scan::Count)> scan_cache_;

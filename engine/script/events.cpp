@@ -23,6 +23,7 @@ int Engine::run_handlers(const FireInfo& info, std::string_view full_name, int w
         return 0;
     }
     host().on_event(full_name, window, EventOutcome::Run);
+    forget_used_slots();
     // A nested run (an "error" event inside a statement) must not leave the interrupted
     // line's buffer and flags behind it changed.
     const bool nested = run_nesting_ > 0;
@@ -298,6 +299,7 @@ bool Engine::call_function_sync(std::string_view name, std::span<const std::stri
     std::string saved_work;
     saved_work.swap(work);
     const bool saved_abort = abort_line, saved_repeat = repeat_line;
+    forget_used_slots();
 
     ++call_depth;
     if (call_depth >= call_depth_limit) {

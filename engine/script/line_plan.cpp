@@ -248,9 +248,13 @@ bool Engine::run_plan(LinePlan& plan, Family family, bool account, ResultText& v
     if (account) scan_budget_ -= std::min(scan_budget_, plan.line_size);
     scan_budget_ -= std::min(scan_budget_, spliced);
 
+    // As splitting does: all slots count as used while they are written.
+    const auto header_before = static_cast<std::size_t>(header_used_);
+    const auto args_before = static_cast<std::size_t>(args_used_);
+    forget_used_slots();
     std::size_t w = 0;
     for (; w < plan.words.size(); ++w) header[w].assign(plan.words[w]);
-    for (; w < header.size(); ++w) header[w].clear();
+    for (; w < header_before; ++w) header[w].clear();
     std::size_t a = 0;
     n = 0;
     for (; a < plan.args.size(); ++a) {
@@ -264,7 +268,9 @@ bool Engine::run_plan(LinePlan& plan, Family family, bool account, ResultText& v
             }
         }
     }
-    for (; a < args.size(); ++a) args[a].clear();
+    for (; a < args_before; ++a) args[a].clear();
+    header_used_ = static_cast<int>(plan.words.size());
+    args_used_ = static_cast<int>(plan.args.size());
     // The statement is the whole line: a call it makes keeps no caller text.
     work.clear();
     call_start = -1;

@@ -282,3 +282,29 @@ TEST(PlannedLines, ParametersWithoutValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// Code outside the engine may fill the statement slots itself (to run one statement
+// directly); the next run must not take what it left for part of its own statements.
+TEST(PlannedLines, SlotsFilledFromOutsideAreClearedByTheNextRun) {
+    struct LastError : HostServices {
+        std::string statement;
+        void on_error(const ErrorRecord& r) override { statement = std::string(r.statement); }
+    };
+    for (bool plans : {true, false}) {
+        SCOPED_TRACE(plans ? "with plans" : "without plans");
+        LastError host;
+        Engine e(&host);
+        e.line_plans = plans;
+        e.load_code(compile({"event.go", "while.end", "event.end"}));
+        e.fire_event("go", true, 0, false);
+        EXPECT_EQ(host.statement, "while.end()");
+        e.header[2] = "left";
+        e.args[1] = "over";
+        e.fire_event("go", true, 0, false);
+        EXPECT_EQ(host.statement, "while.end()");
+    }
+}
+
+}  // namespace
