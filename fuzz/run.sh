@@ -36,7 +36,7 @@ fi
 
 dict_for() {
   case "$1" in
-    fuzz_compile | fuzz_run_line) echo "$here/script.dict" ;;
+    fuzz_compile | fuzz_run_line | fuzz_line_plans) echo "$here/script.dict" ;;
   esac
 }
 
@@ -55,6 +55,8 @@ for f in "$build"/fuzz/fuzz_*; do
   mkdir -p "$corpus"
   inputs=()
   [ -d "$here/seeds/$name" ] && inputs+=("$here/seeds/$name")
+  # Running lines twice takes the same inputs as running them once.
+  [ "$name" = fuzz_line_plans ] && inputs+=("$here/seeds/fuzz_run_line")
   [ -d "$work/generated/$name" ] && inputs+=("$work/generated/$name")
   opts=(-runs="$runs" -max_len=4096 -timeout=60 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$build/fuzz-artifacts/$name-")

@@ -62,6 +62,7 @@ BlockRole classify(std::string_view s) {
 void Engine::load_code(std::string_view text) {
     code_.clear();
     roles_.clear();
+    plans_.clear();
     event_name_list_.clear();
     event_handlers_.clear();
     functions_.clear();
@@ -108,6 +109,9 @@ void Engine::load_code(std::string_view text) {
         if (word_end != std::string::npos &&
             (cl.text[word_end] == code::kWordSep || cl.text[word_end] == code::kArgOpen))
             cl.family = family_of(std::string_view(cl.text).substr(0, word_end));
+        LinePlan plan = make_line_plan(cl.text);
+        plan.plain_target = plain_reference(cl.target);
+        plans_.push_back(std::move(plan));
         code_.push_back(std::move(cl));
     }
     for (auto& cache : scan_cache_) cache.assign(code_.size(), -2);

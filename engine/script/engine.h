@@ -15,6 +15,7 @@
 #include "script/family.h"
 #include "script/host.h"
 #include "script/limits.h"
+#include "script/line_plan.h"
 #include "script/result.h"
 #include "script/subsystems.h"
 #include "time/time_state.h"
@@ -164,6 +165,17 @@ private:
     void register_line(int index, std::string_view line);
     int run_handlers(const FireInfo& info, std::string_view full_name, int window);
     void bind_parameters(int def_line, std::span<const std::string> values, bool absent_empties);
+    void read_parameters(int def_line, LinePlan& plan);
+    // Runs a line from its plan; false, with nothing changed, when the values the line
+    // reads need the general path. `account` charges the line's own bytes to the budget,
+    // as expanding its text would.
+    bool run_plan(LinePlan& plan, Family family, bool account, ResultText& value);
+    // A condition element's value from its clauses: 1 or 0, or -1 for the general path.
+    int plan_condition(std::vector<PlanClause>& clauses, std::size_t& spliced);
+    // Runs line `index` (whose text `work` may hold, for `account`): its plan, else the
+    // general path.
+    void run_code_line(int index, bool account, ResultText& value);
+    void assign_target(int index, const std::string& value);
 
     HostServices* host_;
     HostServices null_host_;
@@ -171,13 +183,24 @@ private:
 
     std::vector<CodeLine> code_;
     std::vector<BlockRole> roles_;
+    // Slots from these on are empty: only splitting and plans write the statement's
+    // slots, and they clear just what the statement before them used. A run that starts
+    // from outside (where code may have filled slots itself) counts them all as used.
+    int header_used_ = limits::kNameWords;
+    int args_used_ = limits::kArgSlots;
+    void forget_used_slots() {
+        header_used_ = limits::kNameWords;
+        args_used_ = limits::kArgSlots;
+    }
+    std::vector<LinePlan> plans_;  // one per line
+    std::string plan_left_, plan_right_;  // operands joined from several parts
     std::array<std::vector<int>, static_cast<std::size_t>(Scan::Count)> scan_cache_;
     std::string event_name_list_;
     std::vector<std::pair<std::string, int>> event_handlers_;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const noexcept {
-            return std::hash<std::string_view>{}(s);
+            return static_cast<std::size_t>(VariableStore::hash(s));
         }
     };
     std::unordered_map<std::string, int, Hash, std::equal_to<>> functions_;
@@ -197,6 +220,9 @@ public:
     // Depth at which a call is refused; lowered only by harnesses that need the bound sooner.
     int call_depth_limit = limits::kCallDepthRefused;
     std::size_t steps_ = 0;
+    // Off, every line is expanded and split as text: harnesses compare the two ways.
+    bool line_plans = true;
+    std::uint64_t planned_runs = 0;  // lines that ran from their plans
 
     // State of the families outside the core; declared last so it goes first, while the
     // rest of the engine is still there.

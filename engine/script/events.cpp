@@ -23,6 +23,7 @@ int Engine::run_handlers(const FireInfo& info, std::string_view full_name, int w
         return 0;
     }
     host().on_event(full_name, window, EventOutcome::Run);
+    forget_used_slots();
     // A nested run (an "error" event inside a statement) must not leave the interrupted
     // line's buffer and flags behind it changed.
     const bool nested = run_nesting_ > 0;
@@ -94,39 +95,22 @@ void Engine::run_event() {
         }
         ResultText value;
         try {
-            const CodeLine& line = code_[static_cast<std::size_t>(cur_line)];
             repeat_line = false;
             if (budget_shared_ == 0) scan_budget_ = scan_budget_per_line;
-            if (line.plain) {
-                // Nothing to expand: split the stored text itself. A call it makes keeps
-                // no caller text (the call is the whole statement).
-                work.clear();
-                call_start = -1;
-                call_end = static_cast<long>(line.text.size()) - 1;
-                value = split_statement(line.text, line.family);
-                abort_line = false;
-            } else {
-                work.assign(line.text);
-                value = evaluate_line(work, true, line.family);
-                abort_line = false;
-            }
+            run_code_line(cur_line, false, value);
+            abort_line = false;
             while (repeat_line) {
                 repeat_line = false;
-                value = evaluate_line(work, true);
+                // A call hands over its function's first line as text; while it still is
+                // that line's text it runs as the line does anywhere else.
+                if (line_plans && cur_line >= 0 && cur_line < line_count() &&
+                    work == code_[static_cast<std::size_t>(cur_line)].text)
+                    run_code_line(cur_line, true, value);
+                else
+                    value = evaluate_line(work, true);
                 abort_line = false;
             }
-            if (cur_line >= 0 && value) {
-                const std::string& target = code_[static_cast<std::size_t>(cur_line)].target;
-                if (!target.empty()) {
-                    if (target.find(code::kElemOpen) == std::string::npos) {
-                        set_variable(target, *value);
-                    } else {
-                        std::string t = target;
-                        evaluate_line(t, false);
-                        set_variable(t, *value);
-                    }
-                }
-            }
+            if (cur_line >= 0 && value) assign_target(cur_line, *value);
         } catch (const std::exception& ex) {
             abort_line = repeat_line = false;
             handle_statement_exception(ex.what());
@@ -150,6 +134,48 @@ void Engine::run_event() {
         }
     }
     --run_nesting_;
+}
+
+void Engine::run_code_line(int index, bool account, ResultText& value) {
+    const CodeLine& line = code_[static_cast<std::size_t>(index)];
+    if (line_plans) {
+        LinePlan& plan = plans_[static_cast<std::size_t>(index)];
+        if (plan.usable && run_plan(plan, line.family, account || !line.plain, value)) return;
+    }
+    if (account) {
+        value = evaluate_line(work, true, line.family);  // the text is in `work`
+    } else if (line.plain) {
+        // Nothing to expand: split the stored text itself. A call it makes keeps no
+        // caller text (the call is the whole statement).
+        work.clear();
+        call_start = -1;
+        call_end = static_cast<long>(line.text.size()) - 1;
+        value = split_statement(line.text, line.family);
+    } else {
+        work.assign(line.text);
+        value = evaluate_line(work, true, line.family);
+    }
+}
+
+void Engine::assign_target(int index, const std::string& value) {
+    const std::string& target = code_[static_cast<std::size_t>(index)].target;
+    if (target.empty()) return;
+    LinePlan& plan = plans_[static_cast<std::size_t>(index)];
+    if (line_plans && plan.plain_target) {
+        if (plan.target_pos < 0 || plan.target_layout != vars.layout()) {
+            plan.target_pos = vars.find_or_create(target);
+            plan.target_layout = vars.layout();
+        }
+        vars.at(plan.target_pos).elements[0].assign(value);
+        return;
+    }
+    if (target.find(code::kElemOpen) == std::string::npos) {
+        set_variable(target, value);
+    } else {
+        std::string t = target;
+        evaluate_line(t, false);
+        set_variable(t, value);
+    }
 }
 
 void Engine::handle_statement_exception(std::string_view what) {
@@ -184,13 +210,15 @@ void Engine::call_function(std::string_view name, std::span<const std::string> c
     f.call_end = call_start < 0 ? static_cast<long>(work.size()) - 1 : call_end;
 
     // Read the parameter names before binding: binding may report and run statements.
+    // Trailing empty arguments bind as absent ones do, to the empty text: no copy needed.
     std::array<std::string, limits::kArgSlots> values;
     std::size_t nargs = std::min(call_args.size(), values.size());
+    while (nargs > 0 && call_args[nargs - 1].empty()) --nargs;
     for (std::size_t k = 0; k < nargs; ++k) values[k] = call_args[k];
 
     cur_function.assign(lookup.substr(0, limits::kNameText));
     cur_line = def_line;
-    bind_parameters(def_line, std::span<const std::string>(values.data(), values.size()), true);
+    bind_parameters(def_line, std::span<const std::string>(values.data(), nargs), true);
     ++cur_line;
     if (cur_line < line_count()) work.assign(code_[static_cast<std::size_t>(cur_line)].text);
     else work.clear();
@@ -201,6 +229,25 @@ void Engine::call_function(std::string_view name, std::span<const std::string> c
 // Parameters are ordinary variables named on the definition line; a parameter without an
 // argument gets the empty text, or keeps its value when `absent_empties` is off.
 void Engine::bind_parameters(int def_line, std::span<const std::string> values, bool absent_empties) {
+    if (line_plans) {
+        LinePlan& plan = plans_[static_cast<std::size_t>(def_line)];
+        if (!plan.params_read) read_parameters(def_line, plan);
+        for (std::size_t k = 0; k < plan.params.size(); ++k) {
+            PlanText& p = plan.params[k];
+            if (p.text.empty() || !(k < values.size() || absent_empties)) continue;
+            std::string_view value = k < values.size() ? std::string_view(values[k]) : std::string_view();
+            if (!p.variable) {
+                set_variable(p.text, value);
+                continue;
+            }
+            if (p.pos < 0 || p.layout != vars.layout()) {
+                p.pos = vars.find_or_create(p.text);
+                p.layout = vars.layout();
+            }
+            vars.at(p.pos).elements[0].assign(value);
+        }
+        return;
+    }
     const std::string& def = code_[static_cast<std::size_t>(def_line)].text;
     std::size_t open = def.find(code::kArgOpen);
     if (open == std::string::npos) return;
@@ -221,6 +268,28 @@ void Engine::bind_parameters(int def_line, std::span<const std::string> values, 
     }
 }
 
+// The same cut of the definition's argument part as binding by text makes.
+void Engine::read_parameters(int def_line, LinePlan& plan) {
+    plan.params_read = true;
+    const std::string& def = code_[static_cast<std::size_t>(def_line)].text;
+    std::size_t open = def.find(code::kArgOpen);
+    if (open == std::string::npos) return;
+    std::string_view params(def);
+    params.remove_prefix(open + 1);
+    if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t sep = params.find(code::kWordSep, start);
+        std::string_view pname =
+            params.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        PlanText& p = plan.params.emplace_back();
+        p.text.assign(pname.substr(0, limits::kParamName));
+        p.variable = plain_reference(p.text);
+        if (sep == std::string_view::npos) break;
+        start = sep + 1;
+    }
+}
+
 bool Engine::call_function_sync(std::string_view name, std::span<const std::string> call_args) {
     auto it = functions_.find(name);
     if (it == functions_.end()) return false;
@@ -230,6 +299,7 @@ bool Engine::call_function_sync(std::string_view name, std::span<const std::stri
     std::string saved_work;
     saved_work.swap(work);
     const bool saved_abort = abort_line, saved_repeat = repeat_line;
+    forget_used_slots();
 
     ++call_depth;
     if (call_depth >= call_depth_limit) {

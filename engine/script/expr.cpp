@@ -62,18 +62,24 @@ void reduce(Tokens& t, Op pass) {
 // Returns false when the text is not an expression or is beyond the limits; both give
 // the caller's default. Expressions beyond the limits (over 100 operands at one level,
 // over 199 bytes inside one pair of parentheses) are outside the language: treating them
-// as "not a number" also bounds the nesting depth.
-bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out) {
+// as "not a number" also bounds the nesting depth. With `exact_alone`, a number written
+// alone (an optional sign and digits) is read exactly: its 64-bit value, wrapping like a
+// machine word, cut to the low 32 bits. Only arithmetic rounds to single precision, so a
+// window id or a code read back from a variable keeps every bit.
+bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out, bool exact_alone = false) {
     Tokens t;
     std::uint64_t number = 0;  // wraps like a machine word rather than overflowing
     bool digits = false;
     bool negative = false;
+    bool alone = exact_alone;
 
+    unsigned seen = 0;  // the operators present, one bit each
     auto emit = [&](Op op) -> bool {
         if (t.n >= limits::kExprOperands) return false;
         float v = static_cast<float>(static_cast<std::int64_t>(number));
         t.val[t.n] = negative ? -v : v;
         t.op[t.n] = op;
+        seen |= 1u << op;
         ++t.n;
         number = 0;
         digits = false;
@@ -86,7 +92,10 @@ bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out) {
         if (is_digit(c)) {
             number = number * 10 + static_cast<std::uint64_t>(c - '0');
             digits = true;
-        } else if (c == ' ') {
+            continue;
+        }
+        if (i > 0 || (c != '+' && c != '-')) alone = false;
+        if (c == ' ') {
         } else if (c == '*') {
             if (!emit(kMul)) return false;
         } else if (c == '/') {
@@ -121,11 +130,16 @@ bool eval_expr(std::string_view text, std::int32_t def, std::int32_t& out) {
             return false;
         }
     }
+    if (alone && digits) {
+        if (negative) number = ~number + 1;
+        out = static_cast<std::int32_t>(static_cast<std::uint32_t>(number));
+        return true;
+    }
     if (!emit(kEnd)) return false;
-    unsigned seen = 0;
-    for (int k = 0; k < t.n; ++k) seen |= 1u << t.op[k];
-    for (Op pass : {kMul, kDiv, kSub, kAdd})
-        if (seen & (1u << pass)) reduce(t, pass);
+    if (seen & (1u << kMul)) reduce(t, kMul);
+    if (seen & (1u << kDiv)) reduce(t, kDiv);
+    if (seen & (1u << kSub)) reduce(t, kSub);
+    if (seen & (1u << kAdd)) reduce(t, kAdd);
     out = truncate_low32(t.val[0]);
     return true;
 }
@@ -143,6 +157,32 @@ int compare_text_nocase(std::string_view a, std::string_view b) {
     return a.size() < b.size() ? -1 : 1;
 }
 
+inline bool is_compare_code(char c) { return c >= code::kNotEqual && c <= code::kGreaterEqual; }
+
+}  // namespace
+
+std::int32_t eval_int(std::string_view text, std::int32_t def) {
+    if (text.empty()) return def;
+    std::int32_t out = def;
+    if (!eval_expr(text, def, out, true)) return def;
+    return out;
+}
+
+namespace {
+
+// Bytes of integer expressions: 1 for digits, 2 for operators and parenthesis marks.
+struct ExprBytes {
+    std::array<std::uint8_t, 256> kind{};
+    constexpr ExprBytes() {
+        for (char c = '0'; c <= '9'; ++c) kind[static_cast<unsigned char>(c)] = 1;
+        for (char c : {'+', '-', '*', '/', code::kArgOpen, code::kArgClose})
+            kind[static_cast<unsigned char>(c)] = 2;
+    }
+};
+constexpr ExprBytes kExprBytes;
+
+}  // namespace
+
 // Up to nine digits: the value without the general expression machinery.
 bool plain_number(std::string_view s, std::int32_t& out) {
     if (s.empty() || s.size() > 9) return false;
@@ -155,45 +195,14 @@ bool plain_number(std::string_view s, std::int32_t& out) {
     return true;
 }
 
-inline bool is_compare_code(char c) { return c >= code::kNotEqual && c <= code::kGreaterEqual; }
-
-// A number written alone (an optional sign and digits) is read exactly: its 64-bit value,
-// wrapping like a machine word, cut to the low 32 bits. Only arithmetic rounds to single
-// precision, so a window id or a code read back from a variable keeps every bit.
-bool plain_integer(std::string_view text, std::int32_t& out) {
-    std::size_t i = 0;
-    const bool negative = text[0] == '-';
-    if (negative || text[0] == '+') i = 1;
-    if (i == text.size()) return false;
-    std::uint64_t v = 0;
-    for (; i < text.size(); ++i) {
-        if (!is_digit(text[i])) return false;
-        v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
-    }
-    if (negative) v = ~v + 1;
-    out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-    return true;
-}
-
-}  // namespace
-
-std::int32_t eval_int(std::string_view text, std::int32_t def) {
-    if (text.empty()) return def;
-    std::int32_t out = def;
-    if (plain_integer(text, out)) return out;
-    if (!eval_expr(text, def, out)) return def;
-    return out;
-}
-
 bool is_int_expression(std::string_view text) {
-    bool digit = false;
+    unsigned seen = 0;
     for (char c : text) {
-        if (is_digit(c)) digit = true;
-        else if (c != '+' && c != '-' && c != '*' && c != '/' && c != code::kArgOpen &&
-                 c != code::kArgClose)
-            return false;
+        unsigned k = kExprBytes.kind[static_cast<unsigned char>(c)];
+        if (k == 0) return false;
+        seen |= k;
     }
-    return digit;
+    return (seen & 1) != 0;
 }
 
 int eval_clause(std::string_view text) {
@@ -206,7 +215,10 @@ int eval_clause(std::string_view text) {
         }
     }
     if (at == std::string_view::npos) return text == "1" ? 1 : 0;
-    std::string_view left = text.substr(0, at), right = text.substr(at + 1);
+    return clause_holds(text.substr(0, at), text[at], text.substr(at + 1)) ? 1 : 0;
+}
+
+bool clause_holds(std::string_view left, char op, std::string_view right) {
     int cmp;
     std::int32_t pl, pr;
     if (plain_number(left, pl) && plain_number(right, pr)) {
@@ -217,8 +229,12 @@ int eval_clause(std::string_view text) {
     } else {
         cmp = compare_text_nocase(left, right);
     }
+    return comparison_holds(cmp, op);
+}
+
+bool comparison_holds(int cmp, char op) {
     bool r = false;
-    switch (text[at]) {
+    switch (op) {
     case code::kNotEqual: r = cmp != 0; break;
     case code::kLess: r = cmp < 0; break;
     case code::kGreater: r = cmp > 0; break;
@@ -227,7 +243,7 @@ int eval_clause(std::string_view text) {
     case code::kGreaterEqual: r = cmp >= 0; break;
     default: break;
     }
-    return r ? 1 : 0;
+    return r;
 }
 
 namespace {

@@ -28,6 +28,12 @@ bool is_int_expression(std::string_view text);
 
 // 1 or 0; -2 for a malformed clause.
 int eval_clause(std::string_view text);
+// A clause already cut at its one comparison code `op`.
+bool clause_holds(std::string_view left, char op, std::string_view right);
+// Up to nine digits, which a clause compares as numbers before anything else.
+bool plain_number(std::string_view s, std::int32_t& out);
+// Whether `op` holds for an order (-1, 0 or 1) of its two sides.
+bool comparison_holds(int cmp, char op);
 // 1 or 0; -2 over the limits, -3 for a malformed clause; never reports.
 std::int16_t eval_condition_quiet(std::string_view text);
 

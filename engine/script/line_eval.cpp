@@ -137,6 +137,9 @@ ResultText Engine::split_statement(std::string_view text, Family family) {
     const std::size_t n = text.size();
     std::size_t p = 0;
     int w = 0;
+    // All slots count as used while they are written: a throw leaves nothing uncleared.
+    const int header_before = header_used_, args_before = args_used_;
+    forget_used_slots();
     for (;;) {
         std::size_t q = p;
         while (q < n && text[q] != code::kWordSep && text[q] != code::kArgOpen) ++q;
@@ -146,7 +149,7 @@ ResultText Engine::split_statement(std::string_view text, Family family) {
         if (p >= n || text[p] == code::kArgOpen || w == limits::kNameWords) break;
         ++p;
     }
-    for (int k = w; k < limits::kNameWords; ++k) header[static_cast<std::size_t>(k)].clear();
+    for (int k = w; k < header_before; ++k) header[static_cast<std::size_t>(k)].clear();
     // Words beyond the sixth are outside the language; they are dropped.
     if (p < n && text[p] != code::kArgOpen) {
         p = text.find(code::kArgOpen, p);
@@ -176,7 +179,9 @@ ResultText Engine::split_statement(std::string_view text, Family family) {
             start = sep + 1;
         }
     }
-    for (int k = a; k < limits::kArgSlots; ++k) args[static_cast<std::size_t>(k)].clear();
+    for (int k = a; k < args_before; ++k) args[static_cast<std::size_t>(k)].clear();
+    header_used_ = w;
+    args_used_ = a;
 
     if (syntax_error) {
         // The report may run the script's "error" event, which splits statements of its
@@ -184,8 +189,11 @@ ResultText Engine::split_statement(std::string_view text, Family family) {
         auto saved_header = header;
         auto saved_args = args;
         report_script_error("An error has occured. Check syntaxe for the following line : ");
+        forget_used_slots();
         header = std::move(saved_header);
         args = std::move(saved_args);
+        header_used_ = w;
+        args_used_ = a;
     }
     return dispatch_statement(family);
 }

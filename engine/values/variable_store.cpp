@@ -1,5 +1,7 @@
 #include "values/variable_store.h"
 
+#include <atomic>
+
 namespace vyr {
 
 namespace {
@@ -14,6 +16,12 @@ inline bool same_name(const std::string& a, std::string_view b) {
 }
 
 }  // namespace
+
+// Unique across stores, so a position kept for one store never passes for another's.
+std::uint64_t VariableStore::next_layout() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
 
 int VariableStore::find(std::string_view name) const {
     const std::uint64_t h = hash(name);
@@ -101,11 +109,13 @@ std::string VariableStore::whole_text(int pos) const {
 // Later variables move down by one, so every position changes: rebuild.
 void VariableStore::remove(int pos) {
     vars_.erase(vars_.begin() + pos);
+    layout_ = next_layout();
     rebuild_index();
 }
 
 void VariableStore::clear() {
     vars_.clear();
+    layout_ = next_layout();
     rebuild_index();
 }
 

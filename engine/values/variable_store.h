@@ -16,6 +16,16 @@ struct Variable {
 
 class VariableStore {
 public:
+    VariableStore() = default;
+    // A copy is a layout of its own: positions cached against the original stay theirs.
+    VariableStore(const VariableStore& o) : vars_(o.vars_), slots_(o.slots_) {}
+    VariableStore& operator=(const VariableStore& o) {
+        vars_ = o.vars_;
+        slots_ = o.slots_;
+        layout_ = next_layout();
+        return *this;
+    }
+
     // Writes beyond this element number are refused: one script line could otherwise ask
     // for billions of elements and take the machine's memory.
     static constexpr std::int64_t kMaxElement = 10'000'000;
@@ -30,6 +40,10 @@ public:
     void clear();
 
     int count() const { return static_cast<int>(vars_.size()); }
+    // Changes whenever variables may have moved to other positions (a variable removed,
+    // the store cleared or replaced); new variables only join at the end. A position kept
+    // with the layout it was found in stays right while the layout is the same.
+    std::uint64_t layout() const { return layout_; }
     Variable& at(int pos) { return vars_[static_cast<std::size_t>(pos)]; }
     const Variable& at(int pos) const { return vars_[static_cast<std::size_t>(pos)]; }
 
@@ -48,8 +62,10 @@ private:
     };
     void insert_slot(std::uint64_t h, int pos);
     void rebuild_index();
+    static std::uint64_t next_layout();
     std::vector<Variable> vars_;
     std::vector<Slot> slots_ = std::vector<Slot>(16);
+    std::uint64_t layout_ = next_layout();
 };
 
 }  // namespace vyr

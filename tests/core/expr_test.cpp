@@ -55,7 +55,14 @@ INSTANTIATE_TEST_SUITE_P(
         IntRow{"int_min_text", "-2147483648", 0, INT_MIN},
         IntRow{"wraps_to_low_32_bits", "2147483648+0", 0, INT_MIN},
         IntRow{"beyond_64_bits_is_zero", "99999999999999999999*99999999999", 3, 0},
-        IntRow{"stray_close_mark", P("1)"), 4, 4}, IntRow{"dot_is_not_a_digit", "3.5", 6, 6}));
+        IntRow{"stray_close_mark", P("1)"), 4, 4}, IntRow{"dot_is_not_a_digit", "3.5", 6, 6},
+        IntRow{"alone_is_exact", "16777217", 0, 16777217},
+        IntRow{"signed_alone_is_exact", "-16777217", 0, -16777217},
+        IntRow{"plus_alone_is_exact", "+16777217", 0, 16777217},
+        IntRow{"blank_makes_arithmetic", " 16777217", 0, 16777216},
+        IntRow{"two_signs_make_arithmetic", "+-16777217", 0, -16777216},
+        IntRow{"parens_make_arithmetic", P("(16777217)"), 0, 16777216},
+        IntRow{"sign_without_digits", "-", 3, 0}));
 
 TEST(EvalIntLimits, OverHundredOperandsGivesDefault) {
     std::string hundred = "1";
