@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"element_target", "&a[&i] = 0", "&a[[0E]&i[0F]]=s[8F]0[90]"},
         Row{"setter_form", "window.1.title = Hi", "window[8E]1[8E]title[8F]hi[90]"},
         Row{"choice", "&r = ?(&n > 0, yes, no)",
-            "&r=s[8F][0E]?[8F][0E][10][0E]&n[0F][03]0[0F][8E]yes[8E]no[90][0F][90]"}));
+            "&r=s[8F][0E]?[8F][0E][10][0E]&n[0F][03]0[0F][8E]yes[8E]no[90][0F][90]"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, CompileExact,
@@ -75,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"literal_quote_byte", "&q = \"a\x0C" "b\"", "&q=s[8F]a\"b[90]"},
         Row{"no_argument_list", "if.end", "if[8E]end[8F][90]"},
         Row{"function_call_statement", "greet(Ann)", "greet[8F]ann[90]"},
-        Row{"tabs_in_arguments_skipped", "f(a,\tb)", "f[8F]a[8E]b[90]"}));
+        Row{"tabs_in_arguments_skipped", "f(a,\tb)", "f[8F]a[8E]b[90]"}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ErrorRow {
     const char* name;
@@ -103,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorRow{"if_no_args", "if", kBadIf},
                       ErrorRow{"if_else_fine", "if.else", kCompiled},
                       ErrorRow{"for_no_args", "for()", kForWithoutArgs},
-                      ErrorRow{"for_bare", "for", kForWithoutArgs}));
+                      ErrorRow{"for_bare", "for", kForWithoutArgs}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CompileLine, EmptyAndCommentLinesLeaveElementUnchanged) {
     std::string out;

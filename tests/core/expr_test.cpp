@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         IntRow{"blank_makes_arithmetic", " 16777217", 0, 16777216},
         IntRow{"two_signs_make_arithmetic", "+-16777217", 0, -16777216},
         IntRow{"parens_make_arithmetic", P("(16777217)"), 0, 16777216},
-        IntRow{"sign_without_digits", "-", 3, 0}));
+        IntRow{"sign_without_digits", "-", 3, 0}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(EvalIntLimits, OverHundredOperandsGivesDefault) {
     std::string hundred = "1";
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         CondRow{"left_to_right", "1\x09" "0\x08" "0", 0},
         CondRow{"or", "0\x09" "1", 1}, CondRow{"and", "1\x08" "1", 1},
         CondRow{"empty_is_zero", "", 0}, CondRow{"two_operators_malformed", "1\x04" "1\x04" "1", -3},
-        CondRow{"underscore_after_letters", "_\x03" "z", 1}));
+        CondRow{"underscore_after_letters", "_\x03" "z", 1}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ConditionLimits, ClauseAndCountLimits) {
     std::string long_clause(2500, 'a');
