@@ -99,9 +99,13 @@ for f in "$build"/fuzz/fuzz_*; do
   else
     end=$(cov_of 'INITED|DONE +cov:' "$log.replay")
   fi
-  artifacts=$(cat "${logs[@]}" | sed -n "s/.*Test unit written to \(.*\)$/\1/p" | tr '\n' ' ' | sed 's/ $//')
+  written=$(cat "${logs[@]}" | sed -n "s/.*Test unit written to \(.*\)$/\1/p")
+  # An input slower than 10 s is kept too, but it is no failure: the limit for that is -timeout.
+  artifacts=$(grep -v -- '-slow-unit-' <<<"$written" | tr '\n' ' ' | sed 's/ $//' || true)
+  slow=$(grep -c -- '-slow-unit-' <<<"$written" || true)
   echo "   inputs run: ${executed:-?}; edges covered at start: ${start:-?}, at end: ${end:-?}"
   if [ -n "$artifacts" ]; then echo "   artifact: $artifacts"; fi
+  if [ "${slow:-0}" -gt 0 ]; then echo "   inputs slower than 10 s (kept beside the artifacts): $slow"; fi
   if [ "$status" -ne 0 ]; then
     echo "   FAILED (exit $status); the fuzzer's last words:"
     for l in "${logs[@]}"; do
