@@ -226,6 +226,27 @@ void Engine::call_function(std::string_view name, std::span<const std::string> c
     abort_line = true;
 }
 
+namespace {
+
+// Calls `f` with each parameter name of a definition line, cut to the name limit, in order.
+template <class F>
+void each_parameter(std::string_view def, F f) {
+    std::size_t open = def.find(code::kArgOpen);
+    if (open == std::string_view::npos) return;
+    std::string_view params = def.substr(open + 1);
+    if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
+    for (std::size_t start = 0;;) {
+        std::size_t sep = params.find(code::kWordSep, start);
+        std::string_view pname =
+            params.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        f(pname.substr(0, limits::kParamName));
+        if (sep == std::string_view::npos) break;
+        start = sep + 1;
+    }
+}
+
+}  // namespace
+
 // Parameters are ordinary variables named on the definition line; a parameter without an
 // argument gets the empty text, or keeps its value when `absent_empties` is off.
 void Engine::bind_parameters(int def_line, std::span<const std::string> values, bool absent_empties) {
@@ -248,46 +269,22 @@ void Engine::bind_parameters(int def_line, std::span<const std::string> values, 
         }
         return;
     }
-    const std::string& def = code_[static_cast<std::size_t>(def_line)].text;
-    std::size_t open = def.find(code::kArgOpen);
-    if (open == std::string::npos) return;
-    std::string_view params(def);
-    params.remove_prefix(open + 1);
-    if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
-    std::size_t k = 0, start = 0;
-    for (;;) {
-        std::size_t sep = params.find(code::kWordSep, start);
-        std::string_view pname =
-            params.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
-        pname = pname.substr(0, limits::kParamName);
+    std::size_t k = 0;
+    each_parameter(code_[static_cast<std::size_t>(def_line)].text, [&](std::string_view pname) {
         if (!pname.empty() && (k < values.size() || absent_empties))
             set_variable(pname, k < values.size() ? std::string_view(values[k]) : std::string_view());
         ++k;
-        if (sep == std::string_view::npos) break;
-        start = sep + 1;
-    }
+    });
 }
 
 // The same cut of the definition's argument part as binding by text makes.
 void Engine::read_parameters(int def_line, LinePlan& plan) {
     plan.params_read = true;
-    const std::string& def = code_[static_cast<std::size_t>(def_line)].text;
-    std::size_t open = def.find(code::kArgOpen);
-    if (open == std::string::npos) return;
-    std::string_view params(def);
-    params.remove_prefix(open + 1);
-    if (!params.empty() && params.back() == code::kArgClose) params.remove_suffix(1);
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t sep = params.find(code::kWordSep, start);
-        std::string_view pname =
-            params.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+    each_parameter(code_[static_cast<std::size_t>(def_line)].text, [&](std::string_view pname) {
         PlanText& p = plan.params.emplace_back();
-        p.text.assign(pname.substr(0, limits::kParamName));
+        p.text.assign(pname);
         p.variable = plain_reference(p.text);
-        if (sep == std::string_view::npos) break;
-        start = sep + 1;
-    }
+    });
 }
 
 bool Engine::call_function_sync(std::string_view name, std::span<const std::string> call_args) {
