@@ -83,8 +83,9 @@ for f in "$build"/fuzz/fuzz_*; do
       logs+=("$log.$j")
     done
     for p in "${pids[@]}"; do wait "$p" || status=$?; done
-    # What the shared corpus covers now: a replay that runs nothing new.
-    "$f" -runs=0 -max_len=4096 -rss_limit_mb=2048 "$corpus" >"$log.replay" 2>&1 || true
+    # What the shared corpus and the seeds cover now (new inputs go to the corpus only): a
+    # replay that runs nothing new.
+    "$f" -runs=0 -max_len=4096 -rss_limit_mb=2048 "$corpus" "${inputs[@]}" >"$log.replay" 2>&1 || true
   fi
 
   executed=0
