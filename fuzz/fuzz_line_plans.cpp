@@ -8,23 +8,17 @@
 #include <cstdlib>
 #include <string>
 
-#include "script/engine.h"
-#include "script/headless.h"
+#include "script_run.h"
 
 namespace {
 
-class FuzzHost : public vyr::HostServices {
+class FuzzHost : public fuzzing::ClockHost {
 public:
-    std::uint64_t tick_ms() override { return now_ += 7; }  // time passes without sleeping
-    void sleep_ms(std::uint64_t ms) override { now_ += ms; }
     void on_error(const vyr::ErrorRecord& r) override { seen.append(r.record).append("\n"); }
     void on_event(std::string_view name, int, vyr::EventOutcome o) override {
         seen.append(name).append(" ").append(std::to_string(static_cast<int>(o))).append("\n");
     }
     std::string seen;
-
-private:
-    std::uint64_t now_ = 0;
 };
 
 std::string run(std::string_view text, bool plans) {
@@ -32,15 +26,7 @@ std::string run(std::string_view text, bool plans) {
     vyr::Engine e(&host);
     e.line_plans = plans;
     e.random.seed(1);
-    // The same bounds as the line fuzzer, reached sooner.
-    e.line_work_limit = 1 << 16;
-    e.scan_budget_per_line = 1 << 20;
-    e.call_depth_limit = 400;
-    e.load_code(text);
-    vyr::HeadlessOptions opt;
-    opt.max_ms = 10;
-    opt.events = {"go", "error"};
-    vyr::run_headless(e, opt);
+    fuzzing::run_script(e, text);
     std::string out = host.seen;
     for (int p = 0; p < e.vars.count(); ++p)
         out.append(e.vars.at(p).name).append("=").append(e.vars.whole_text(p)).append("\n");
