@@ -21,6 +21,8 @@ if [ -z "${MOTION_CPU_DISPLAY:-}" ]; then
   MOTION_CPU_DISPLAY=1 exec xvfb-run -a -s "-noreset -screen 0 1280x1024x24" bash "$0" "${args[@]}"
 fi
 export QT_QPA_PLATFORM=xcb
+# shellcheck source=../scripts/openbox.sh
+source "$(dirname "$0")/../scripts/openbox.sh"
 t=$(mktemp -d)
 wm=""
 trap '[ -n "$wm" ] && kill "$wm" 2>/dev/null; rm -rf "$t"' EXIT
@@ -108,10 +110,5 @@ report() {
 }
 
 report "no window manager"
-XDG_CONFIG_HOME="$t/config" XDG_CACHE_HOME="$t/cache" XDG_DATA_HOME="$t/data" openbox >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+start_openbox "$t"
 report "openbox"

@@ -128,9 +128,9 @@ scenario() {
 mode="no window manager"
 scenario
 mode="openbox"
-openbox >/dev/null 2>&1 &
-wm=$!
-sleep 1
+# shellcheck source=../../scripts/openbox.sh
+source "$(dirname "$0")/../../scripts/openbox.sh"
+start_openbox "$t" || { echo "FAIL: openbox"; exit 1; }
 scenario
 kill $wm 2>/dev/null
 wait $wm 2>/dev/null
