@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <cstdlib>
+#include <utility>
 
 #include "media/sound_channels.h"
 #include "platform/desktop_windows.h"
@@ -95,11 +96,14 @@ int QtHost::named_window(std::string_view word) {
 }
 
 int QtHost::fire(std::string_view name, int window, bool suffix, bool sync) {
-    handled_ = false;
+    // A fire from inside a running handler must not hide that the outer event was heard.
+    const bool outer = std::exchange(handled_, false);
     int r = engine.fire_event(name, sync, window, suffix);
+    const bool heard = handled_;
+    handled_ = outer || heard;
     // An event no handler hears changes nothing the idle step looks at: a window that
     // glides fires two of those each time the display tells it it has moved.
-    if (handled_) schedule_idle();
+    if (heard) schedule_idle();
     return r;
 }
 
