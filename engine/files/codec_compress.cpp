@@ -1,0 +1,500 @@
+// Compression: the match finder and parse, and the adaptive coding of their tokens.
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "files/codec.h"
+#include "files/codec_parts.h"
+
+namespace vyr {
+
+namespace {
+
+using namespace codec_detail;
+
+// Replaces a, b and c by their alternatives when `take` holds, without a branch: for a
+// condition no predictor can guess, a mispredicted branch costs more than the three moves.
+// (Compilers turn the plain conditional into a branch.)
+[[gnu::always_inline]] inline void pick_if(bool take, unsigned& a, unsigned a2, std::uint64_t& b,
+                                           std::uint64_t b2, std::uint32_t& c, std::uint32_t c2) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("test %[take], %[take]\n\t"
+        "cmovne %[a2], %[a]\n\t"
+        "cmovne %[b2], %[b]\n\t"
+        "cmovne %[c2], %[c]"
+        : [a] "+r"(a), [b] "+r"(b), [c] "+r"(c)
+        : [take] "r"(static_cast<unsigned>(take)), [a2] "r"(a2), [b2] "r"(b2), [c2] "r"(c2)
+        : "cc");
+#else
+    const std::uint32_t m32 = 0u - static_cast<std::uint32_t>(take);
+    const std::uint64_t m64 = std::uint64_t{0} - static_cast<std::uint64_t>(take);
+    a ^= (a ^ a2) & m32;
+    b ^= (b ^ b2) & m64;
+    c ^= (c ^ c2) & m32;
+#endif
+}
+
+// Buffered byte output with a bit packer (most significant bit first).
+class BitWriter {
+public:
+    explicit BitWriter(ByteSink& sink) : sink_(sink) {}
+
+    void put_byte(std::uint8_t b) {
+        if (pos_ == buffer_.size()) flush_buffer();
+        buffer_[pos_++] = b;
+    }
+
+    // Appends the low `len` bits of `code` (len <= 32).
+    void put_bits(std::uint32_t code, unsigned len) {
+        acc_ = (acc_ << len) | code;
+        count_ += len;
+        if (count_ >= 32) {
+            count_ -= 32;
+            const auto word = static_cast<std::uint32_t>(acc_ >> count_);
+            if (buffer_.size() - pos_ < 4) flush_buffer();
+            buffer_[pos_] = static_cast<std::uint8_t>(word >> 24);
+            buffer_[pos_ + 1] = static_cast<std::uint8_t>(word >> 16);
+            buffer_[pos_ + 2] = static_cast<std::uint8_t>(word >> 8);
+            buffer_[pos_ + 3] = static_cast<std::uint8_t>(word);
+            pos_ += 4;
+        }
+    }
+
+    // Pads the last byte with zero bits and hands everything to the sink.
+    bool finish() {
+        while (count_ >= 8) {
+            count_ -= 8;
+            put_byte(static_cast<std::uint8_t>(acc_ >> count_));
+        }
+        if (count_ > 0) {
+            put_byte(static_cast<std::uint8_t>(acc_ << (8 - count_)));
+            count_ = 0;
+        }
+        flush_buffer();
+        return ok_;
+    }
+
+    bool ok() const { return ok_; }
+
+private:
+    void flush_buffer() {
+        if (pos_ > 0 && ok_) ok_ = sink_.write(std::span(buffer_.data(), pos_));
+        pos_ = 0;
+    }
+
+    ByteSink& sink_;
+    std::array<std::uint8_t, kChunk> buffer_{};
+    std::size_t pos_ = 0;
+    std::uint64_t acc_ = 0;
+    unsigned count_ = 0;
+    bool ok_ = true;
+};
+
+void put_header(BitWriter& out, std::uint32_t length) {
+    out.put_byte(kCodecMark);
+    out.put_byte(static_cast<std::uint8_t>(length >> 24));
+    out.put_byte(static_cast<std::uint8_t>(length >> 16));
+    out.put_byte(static_cast<std::uint8_t>(length >> 8));
+    out.put_byte(static_cast<std::uint8_t>(length));
+}
+
+// A coded step of the parse: the symbol (a byte, or 253 + match length) in the low half and,
+// for a match, its distance code in the high half.
+using Token = std::uint32_t;
+
+// The entropy-coding half of compression: symbols through the adaptive code into the bits.
+class TokenCoder {
+public:
+    explicit TokenCoder(ByteSink& sink) : out_(sink) { code_.reset(); }
+
+    void header(std::uint32_t length) { put_header(out_, length); }
+    void code(std::span<const Token> tokens) {
+        for (const Token t : tokens) {
+            const unsigned symbol = t & 0xFFFFu;
+            encode_symbol(symbol);
+            if (symbol > 255) encode_position(t >> 16);
+        }
+    }
+    bool finish() { return out_.finish(); }
+
+private:
+    void encode_symbol(unsigned symbol);
+    void encode_position(unsigned d) {
+        const unsigned upper = d >> 6;
+        const unsigned len = kPosition.length[upper];
+        const unsigned code = kPosition.code[upper] >> (8 - len);
+        out_.put_bits((code << 6) | (d & 0x3F), len + 6);
+    }
+
+    BitWriter out_;
+    AdaptiveCode<false> code_;
+};
+
+void TokenCoder::encode_symbol(unsigned symbol) {
+    // The code is the path from the root; collected from the leaf up, so the root's bit
+    // ends up most significant.
+    std::array<std::uint16_t, kMaxPath> path;
+    std::uint32_t bits = 0;
+    unsigned len = 0;
+    unsigned k = code_.parent[symbol + kNodes];
+    do {
+        path[len] = static_cast<std::uint16_t>(k);
+        bits |= (k & 1u) << len;
+        ++len;
+        k = code_.parent[k];
+    } while (k != kRoot);
+    out_.put_bits(bits, len);
+    code_.update_along<1>(symbol, path.data(), len);
+}
+
+class Encoder {
+public:
+    Encoder(ByteSource& source, std::uint64_t length, ByteSink& sink)
+        : source_(source), left_(length), coder_(sink), pipe_(coder_, length >= TokenPipe<TokenCoder>::kThreadedFrom) {}
+
+    CodecStatus run();
+
+private:
+    // Next source byte, or -1 once `length` bytes were taken or the source ended.
+    int next_byte() {
+        if (in_pos_ == in_end_ && !fill_input()) return -1;
+        return in_[in_pos_++];
+    }
+    bool fill_input();
+
+    struct Descent;
+    // Strings are compared as two big-endian words, bytes 1..8 and 7..14; this clears bytes 7
+    // and 8 from the second, which the first word already covers.
+    static constexpr std::uint64_t kTailMask = ~(std::uint64_t{0xFFFF} << 48);
+    bool begin(Descent& w, unsigned r);
+    template <bool kBest>
+    bool step(Descent& w);
+    void link(const Descent& w);
+    void replace(unsigned r, unsigned p);
+    void keep_match(const Descent& w);
+    // kBest: the walk's match is wanted (only the last position a token covers needs one).
+    template <bool kBest>
+    void insert(unsigned r);
+    template <bool kBest>
+    void insert_two(unsigned r, unsigned r2);
+    template <bool kBest>
+    unsigned advance_two(unsigned& s, unsigned& r);
+    void remove(unsigned p) {
+        if (dad_[p] != kNil) remove_linked(p);
+    }
+    void remove_linked(unsigned p);
+    // Both child links of a node as one word: left in the low half, right in the high half.
+    std::uint32_t kid_word(unsigned p) const {
+        return static_cast<std::uint32_t>(kid_[p][0]) |
+               (static_cast<std::uint32_t>(kid_[p][1]) << 16);
+    }
+    void store(unsigned s, int c) {
+        text_[s] = static_cast<std::uint8_t>(c);
+        if (s < kLook - 1) text_[s + kRing] = static_cast<std::uint8_t>(c);
+    }
+
+    ByteSource& source_;
+    std::uint64_t left_;
+    bool source_short_ = false;
+    std::array<std::uint8_t, kChunk> in_{};
+    std::size_t in_pos_ = 0;
+    std::size_t in_end_ = 0;
+    TokenCoder coder_;
+    TokenPipe<TokenCoder> pipe_;
+
+    // Ring buffer; the first kLook - 1 bytes are repeated after its end so that string
+    // comparisons can run past the last position. Padding after that lets the match finder
+    // read a word at kNil harmlessly.
+    std::array<std::uint8_t, kRing + kLook - 1 + 16> text_{};
+    // Match finder: one binary tree per first byte, rooted at kRing + 1 + byte.
+    // kid[n][0] is the left child, kid[n][1] the right child.
+    std::array<std::array<std::uint16_t, 2>, kRing + 257> kid_{};
+    std::array<std::uint16_t, kRing + 257> dad_{};
+    unsigned match_len_ = 0;
+    unsigned match_pos_ = 0;
+};
+
+bool Encoder::fill_input() {
+    if (left_ == 0) return false;
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left_, kChunk));
+    const std::size_t got = source_.read(std::span(in_.data(), want));
+    if (got == 0) {
+        source_short_ = true;
+        left_ = 0;
+        return false;
+    }
+    left_ -= got;
+    in_pos_ = 0;
+    in_end_ = got;
+    return true;
+}
+
+// Inserting a string is a descent of its tree, a chain of dependent loads. A Descent holds
+// one such walk so that two walks in different trees can run side by side.
+struct Encoder::Descent {
+    unsigned r;
+    unsigned parent;  // bucket root, later the node the walk stopped at
+    unsigned p;       // current node
+    unsigned dir;
+    unsigned best;  // (agreement << 12) | (4095 - distance) of the best candidate
+    std::uint64_t key_lo, key_hi;
+    std::uint64_t p_lo;
+    std::uint32_t p_kids;
+};
+
+// Starts the walk for position r; false when its tree is empty (then it is linked already).
+[[gnu::always_inline]] inline bool Encoder::begin(Descent& w, unsigned r) {
+    const std::uint8_t* key = &text_[r];
+    kid_[r][0] = kid_[r][1] = static_cast<std::uint16_t>(kNil);
+    w.r = r;
+    w.key_lo = load_be64(key + 1);
+    w.key_hi = load_be64(key + 7) & kTailMask;
+    w.best = 0;
+    w.dir = 1;
+    w.parent = kRing + 1 + key[0];
+    w.p = kid_[w.parent][1];
+    if (w.p == kNil) {
+        link(w);
+        return false;
+    }
+    w.p_lo = load_be64(&text_[w.p + 1]);
+    w.p_kids = kid_word(w.p);
+    return true;
+}
+
+// One level of the walk; false once it has ended. The words and links of both children are
+// fetched before the comparison decides which child comes next, and the choice is a
+// conditional move: the direction is a coin toss to a predictor.
+//
+// The best candidate is the largest (agreement << 12) | (4095 - distance); candidates of
+// kThreshold bytes or fewer are not left out here, since keep_match() reads such a best as
+// "no match" all the same. 4095 - distance is (p - r) mod 4096.
+template <bool kBest>
+[[gnu::always_inline]] inline bool Encoder::step(Descent& w) {
+    const unsigned p = w.p;
+    const unsigned left = w.p_kids & 0xFFFF;
+    const unsigned right = w.p_kids >> 16;
+    const std::uint64_t left_lo = load_be64(&text_[left + 1]);
+    const std::uint64_t right_lo = load_be64(&text_[right + 1]);
+    const std::uint32_t left_kids = kid_word(left);
+    const std::uint32_t right_kids = kid_word(right);
+
+    bool up;
+    if (w.key_lo != w.p_lo) [[likely]] {
+        up = w.key_lo > w.p_lo;
+        if constexpr (kBest) {
+            const unsigned agree = 1 + static_cast<unsigned>(std::countl_zero(w.key_lo ^ w.p_lo)) / 8;
+            w.best = std::max(w.best, (agree << 12) | ((p - w.r) & (kRing - 1)));
+        }
+    } else {
+        const std::uint64_t p_hi = load_be64(&text_[p + 7]) & kTailMask;
+        const unsigned agree = 7 + static_cast<unsigned>(std::countl_zero(w.key_hi ^ p_hi)) / 8;
+        if (agree >= kLook) {
+            replace(w.r, p);
+            w.best = (kLook << 12) | ((p - w.r) & (kRing - 1));
+            return false;
+        }
+        up = w.key_hi >= p_hi;
+        if constexpr (kBest) w.best = std::max(w.best, (agree << 12) | ((p - w.r) & (kRing - 1)));
+    }
+    unsigned next = left;
+    std::uint64_t next_lo = left_lo;
+    std::uint32_t next_kids = left_kids;
+    pick_if(up, next, right, next_lo, right_lo, next_kids, right_kids);
+    w.dir = up;
+    if (next == kNil) {
+        w.parent = p;
+        link(w);
+        return false;
+    }
+    w.p = next;
+    w.p_lo = next_lo;
+    w.p_kids = next_kids;
+    return true;
+}
+
+void Encoder::link(const Descent& w) {
+    kid_[w.parent][w.dir] = static_cast<std::uint16_t>(w.r);
+    dad_[w.r] = static_cast<std::uint16_t>(w.parent);
+}
+
+// `r` agrees with `p` in every byte: it takes p's place in the tree.
+void Encoder::replace(unsigned r, unsigned p) {
+    dad_[r] = dad_[p];
+    kid_[r] = kid_[p];
+    dad_[kid_[p][0]] = static_cast<std::uint16_t>(r);
+    dad_[kid_[p][1]] = static_cast<std::uint16_t>(r);
+    auto& up = kid_[dad_[p]];
+    up[up[1] == p ? 1 : 0] = static_cast<std::uint16_t>(r);
+    dad_[p] = static_cast<std::uint16_t>(kNil);
+}
+
+void Encoder::keep_match(const Descent& w) {
+    match_len_ = w.best >> 12;
+    if (w.best != 0) match_pos_ = kRing - 1 - (w.best & (kRing - 1));
+}
+
+// Inserts the string at `r` into its tree and (kBest) leaves the best match in
+// match_len_/match_pos_: the longest agreement of more than kThreshold bytes, the smaller
+// distance on a tie. A node that agrees in all kLook bytes is replaced by `r`.
+template <bool kBest>
+void Encoder::insert(unsigned r) {
+    Descent w;
+    if (begin(w, r)) {
+        while (step<kBest>(w)) {
+        }
+    }
+    if constexpr (kBest) keep_match(w);
+}
+
+// Inserts r and then r2, whose trees differ, walking both at once; the match left behind is
+// r2's.
+template <bool kBest>
+[[gnu::always_inline]] inline void Encoder::insert_two(unsigned r, unsigned r2) {
+    Descent a;
+    Descent b;
+    bool more_a = begin(a, r);
+    bool more_b = begin(b, r2);
+    while (more_a && more_b) {
+        more_a = step<false>(a);
+        more_b = step<kBest>(b);
+    }
+    while (more_a) more_a = step<false>(a);
+    while (more_b) more_b = step<kBest>(b);
+    if constexpr (kBest) keep_match(b);
+}
+
+// Moves the coding position r and the oldest position s on by two, replacing the two oldest
+// strings with two new ones. Inside a match only the last position's match is wanted, so two
+// positions whose trees differ can be inserted together. That reorders the second removal
+// before the first insertion, which is harmless unless both touch the same tree.
+// Returns how far it moved: less than two when the source ended.
+template <bool kBest>
+[[gnu::always_inline]] inline unsigned Encoder::advance_two(unsigned& s, unsigned& r) {
+    const int c = next_byte();
+    if (c < 0) return 0;
+    const int c2 = next_byte();
+    remove(s);
+    store(s, c);
+    const unsigned s2 = (s + 1) & (kRing - 1);
+    const unsigned r1 = (r + 1) & (kRing - 1);
+    const unsigned r2 = (r + 2) & (kRing - 1);
+    if (c2 < 0) {
+        insert<true>(r1);
+        s = s2;
+        r = r1;
+        return 1;
+    }
+    if (text_[r1] != text_[r2] && (dad_[s2] == kNil || text_[s2] != text_[r1])) {
+        remove(s2);
+        store(s2, c2);
+        insert_two<kBest>(r1, r2);
+    } else {
+        insert<false>(r1);
+        remove(s2);
+        store(s2, c2);
+        insert<kBest>(r2);
+    }
+    s = (s2 + 1) & (kRing - 1);
+    r = r2;
+    return 2;
+}
+
+void Encoder::remove_linked(unsigned p) {
+    unsigned q;
+    if (kid_[p][1] == kNil) {
+        q = kid_[p][0];
+    } else if (kid_[p][0] == kNil) {
+        q = kid_[p][1];
+    } else {
+        q = kid_[p][0];
+        if (kid_[q][1] != kNil) {
+            do {
+                q = kid_[q][1];
+            } while (kid_[q][1] != kNil);
+            kid_[dad_[q]][1] = kid_[q][0];
+            dad_[kid_[q][0]] = dad_[q];
+            kid_[q][0] = kid_[p][0];
+            dad_[kid_[p][0]] = static_cast<std::uint16_t>(q);
+        }
+        kid_[q][1] = kid_[p][1];
+        dad_[kid_[p][1]] = static_cast<std::uint16_t>(q);
+    }
+    dad_[q] = dad_[p];
+    auto& up = kid_[dad_[p]];
+    up[up[1] == p ? 1 : 0] = static_cast<std::uint16_t>(q);
+    dad_[p] = static_cast<std::uint16_t>(kNil);
+}
+
+CodecStatus Encoder::run() {
+    coder_.header(static_cast<std::uint32_t>(left_));
+    for (auto& k : kid_) k = {static_cast<std::uint16_t>(kNil), static_cast<std::uint16_t>(kNil)};
+    std::fill(dad_.begin(), dad_.end(), static_cast<std::uint16_t>(kNil));
+    // Only the dictionary part starts as spaces; the lookahead and the repeated tail start
+    // as zeros, which decides the match finder's choices near the start.
+    std::fill(text_.begin(), text_.end(), std::uint8_t{0});
+    std::fill(text_.begin(), text_.begin() + kStart, std::uint8_t{' '});
+
+    unsigned len = 0;
+    int c;
+    while (len < kLook && (c = next_byte()) >= 0) {
+        text_[kStart + len] = static_cast<std::uint8_t>(c);
+        ++len;
+    }
+    for (unsigned i = 1; i <= kLook; ++i) insert<false>(kStart - i);
+    insert<true>(kStart);
+
+    unsigned s = 0;
+    unsigned r = kStart;
+    do {
+        if (match_len_ > len) match_len_ = len;
+        if (match_len_ <= kThreshold) {
+            match_len_ = 1;
+            pipe_.push(text_[r]);
+        } else {
+            pipe_.push((255 - kThreshold + match_len_) | match_pos_ << 16);
+        }
+        const unsigned last = match_len_;
+        unsigned i = 0;
+        while (i + 1 < last) {
+            const unsigned moved =
+                i + 2 == last ? advance_two<true>(s, r) : advance_two<false>(s, r);
+            i += moved;
+            if (moved < 2) break;  // the loops below see the end of the source too
+        }
+        for (; i < last && (c = next_byte()) >= 0; ++i) {
+            remove(s);
+            store(s, c);
+            s = (s + 1) & (kRing - 1);
+            r = (r + 1) & (kRing - 1);
+            insert<true>(r);
+        }
+        for (; i < last; ++i) {
+            remove(s);
+            s = (s + 1) & (kRing - 1);
+            r = (r + 1) & (kRing - 1);
+            if (--len != 0) insert<true>(r);
+        }
+    } while (len > 0);
+
+    pipe_.finish();
+    const bool written = coder_.finish();
+    if (source_.failed()) return CodecStatus::ReadError;
+    if (source_short_) return CodecStatus::SourceShort;
+    return written ? CodecStatus::Ok : CodecStatus::WriteError;
+}
+
+}  // namespace
+
+CodecStatus compress_stream(ByteSource& source, std::uint64_t length, ByteSink& sink) {
+    if (length > kCodecMaxLength) return CodecStatus::TooLarge;
+    if (length == 0) {
+        BitWriter out(sink);
+        put_header(out, 0);
+        return out.finish() ? CodecStatus::EmptyInput : CodecStatus::WriteError;
+    }
+    auto encoder = std::make_unique<Encoder>(source, length, sink);
+    return encoder->run();
+}
+
+}  // namespace vyr

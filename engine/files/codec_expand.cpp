@@ -1,0 +1,269 @@
+// Expansion: the bit stream through the adaptive code back into bytes.
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "files/codec.h"
+#include "files/codec_parts.h"
+
+namespace vyr {
+
+namespace {
+
+using namespace codec_detail;
+
+// Reads the five header bytes. False when the source holds fewer.
+bool read_header(ByteSource& source, std::array<std::uint8_t, kCodecHeaderSize>& header) {
+    std::size_t have = 0;
+    while (have < header.size()) {
+        const std::size_t got = source.read(std::span(header.data() + have, header.size() - have));
+        if (got == 0) return false;
+        have += got;
+    }
+    return true;
+}
+
+class Decoder {
+public:
+    Decoder(ByteSource& source, ByteSink& sink) : source_(source), sink_(sink) {}
+
+    CodecStatus run(std::uint32_t length);
+
+private:
+    // Bit input state, kept in locals of run() while it decodes.
+    struct Bits {
+        std::uint64_t word = 0;  // most significant bit first
+        unsigned count = 0;
+        std::size_t pos = 0;
+        std::size_t end = 0;
+    };
+    bool refill_slowly(Bits& in);
+    bool flush_output(const std::uint8_t* end);
+
+    using TopPath = std::array<std::uint16_t, kTopBits>;
+    void refresh_top();
+    void fill_top(unsigned heap);
+    void fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& path);
+
+    ByteSource& source_;
+    ByteSink& sink_;
+    std::uint64_t length_ = 0;
+    CodecStatus failure_ = CodecStatus::Ok;
+
+    std::array<std::uint8_t, kChunk + 8> in_{};
+    std::uint64_t code_bytes_ = 0;     // bytes of code stream taken from the source
+    std::uint64_t phantom_bytes_ = 0;  // zero bytes made up after the source ended
+    bool source_ended_ = false;
+
+    AdaptiveCode<true> code_;
+    std::array<TopEntry, std::size_t{1} << kTopBits> top_{};
+    // Output window: the last kRing bytes written (the dictionary), then the bytes not yet
+    // handed to the sink; a match may run up to kLook + 1 bytes past the chunk's end.
+    std::array<std::uint8_t, kRing + kChunk + kLook + 1> window_{};
+};
+
+// Tops the bit buffer up to at least 57 bits, a byte at a time, reading the source when the
+// input buffer is empty and making up zero bytes after its end.
+bool Decoder::refill_slowly(Bits& in) {
+    while (in.count <= 56) {
+        std::uint64_t byte = 0;
+        if (in.pos == in.end && !source_ended_) {
+            in.pos = 0;
+            in.end = source_.read(std::span(in_.data(), kChunk));
+            if (in.end == 0) {
+                source_ended_ = true;
+                if (source_.failed()) {
+                    failure_ = CodecStatus::ReadError;
+                    return false;
+                }
+                // Now the stream's size is known: refuse a length it cannot produce.
+                if (length_ > kMaxBytesPerCodeByte * code_bytes_) {
+                    failure_ = CodecStatus::LengthTooLarge;
+                    return false;
+                }
+            }
+            code_bytes_ += in.end;
+        }
+        if (in.pos < in.end) {
+            byte = in_[in.pos++];
+        } else {
+            ++phantom_bytes_;
+        }
+        in.word |= byte << (56 - in.count);
+        in.count += 8;
+    }
+    return true;
+}
+
+// Brings the table up to date with the tree: each changed part is filled again from the tree
+// as it is now (parts inside other changed parts twice, the same both times). Marks are left
+// on positions that have left the top levels since; a change to one of those only fills a
+// part again that did not need it, which costs less than finding and clearing them.
+void Decoder::refresh_top() {
+    if (code_.all_changed) {
+        std::fill(code_.watched.begin(), code_.watched.end(), std::uint16_t{0});
+        fill_top(2);
+        fill_top(3);
+    } else {
+        for (unsigned i = 0; i < code_.changed_n; ++i) fill_top(code_.changed[i]);
+    }
+    code_.changed_n = 0;
+    code_.all_changed = false;
+}
+
+// The part below heap index `heap`: depth d = bit_width - 2, the low d + 1 bits are the way
+// from the root, and its entries start at (bits << (kTopBits - d - 1)).
+void Decoder::fill_top(unsigned heap) {
+    const unsigned depth = static_cast<unsigned>(std::bit_width(heap)) - 2;
+    const unsigned bits = heap - (2u << depth);
+    TopPath path{};
+    unsigned c = code_.child[kRoot];
+    for (unsigned k = 0; k < depth; ++k) {
+        const unsigned node = c + ((bits >> (depth - k)) & 1u);
+        path[k] = static_cast<std::uint16_t>(node);
+        c = code_.child[node];
+        // A leaf above: this part is gone, and the change above it is filled in on its own.
+        if (c >= kNodes) return;
+    }
+    fill_below(c + (bits & 1u), depth, bits, path);
+}
+
+void Decoder::fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& path) {
+    path[depth] = static_cast<std::uint16_t>(node);
+    code_.watched[node] = static_cast<std::uint16_t>((2u << depth) | bits);
+    const unsigned next = code_.child[node];
+    if (next >= kNodes || depth + 1 == kTopBits) {
+        const unsigned shift = kTopBits - depth - 1;
+        for (unsigned i = bits << shift; i < (bits + 1) << shift; ++i) {
+            top_[i].path = path;
+            top_[i].c = static_cast<std::uint16_t>(next);
+            top_[i].used = static_cast<std::uint16_t>(depth + 1);
+        }
+        return;
+    }
+    fill_below(next, depth + 1, bits << 1, path);
+    fill_below(next + 1, depth + 1, (bits << 1) | 1u, path);
+}
+
+bool Decoder::flush_output(const std::uint8_t* end) {
+    const std::uint8_t* begin = window_.data() + kRing;
+    if (end > begin && !sink_.write(std::span(begin, end))) {
+        failure_ = CodecStatus::WriteError;
+        return false;
+    }
+    return true;
+}
+
+CodecStatus Decoder::run(std::uint32_t length) {
+    length_ = length;
+    code_.reset();
+    code_.top = top_.data();
+    // The dictionary before the first byte: ring positions from kStart on (not written yet)
+    // hold zeros, the others spaces.
+    std::fill(window_.begin(), window_.begin() + kLook, std::uint8_t{0});
+    std::fill(window_.begin() + kLook, window_.begin() + kRing, std::uint8_t{' '});
+
+    std::uint8_t* const chunk_start = window_.data() + kRing;
+    std::uint8_t* const chunk_end = chunk_start + kChunk;
+    std::uint8_t* out = chunk_start;
+    std::uint64_t left = length;
+    const std::uint16_t* const child = code_.child.data();
+    const std::uint8_t* const input = in_.data();
+    Bits in;
+    // The path decoded, root's child first, after spare positions for update_fixed.
+    std::array<std::uint16_t, kTopBits + kMaxPath> path_space;
+    for (unsigned i = 0; i < kTopBits; ++i) {
+        path_space[kTopBits - 1 - i] = static_cast<std::uint16_t>(AdaptiveCode<true>::kSpare - 2 * i);
+    }
+    std::uint16_t* const path = path_space.data() + kTopBits;
+
+    while (left > 0) {
+        if (out >= chunk_end) {
+            if (!flush_output(out)) return failure_;
+            std::memmove(window_.data(), out - kRing, kRing);
+            out = chunk_start;
+        }
+        if (in.count <= 56) {
+            if (in.end - in.pos >= 8) {
+                in.word |= load_be64(input + in.pos) >> in.count;
+                in.pos += (63 - in.count) >> 3;
+                in.count |= 56;
+            } else if (!refill_slowly(in)) {
+                return failure_;
+            }
+        }
+        // At least 57 bits are buffered: enough for the longest symbol code (a Huffman tree
+        // whose root count stays at most 0x8000 is under 24 levels deep) and a distance.
+        if (code_.changed_n != 0 || code_.all_changed) refresh_top();
+        std::uint64_t word = in.word;
+        const TopEntry& entry = top_[word >> (64 - kTopBits)];
+        std::memcpy(path, entry.path.data(), sizeof entry.path);
+        unsigned c = entry.c;
+        unsigned used = entry.used;
+        word <<= used;
+        while (c < kNodes) {
+            const unsigned node = c + static_cast<unsigned>(word >> 63);
+            path[used++] = static_cast<std::uint16_t>(node);
+            c = child[node];
+            word <<= 1;
+        }
+        const unsigned depth = used;
+        const unsigned symbol = c - kNodes;
+        if (symbol < 256) {
+            *out++ = static_cast<std::uint8_t>(symbol);
+            --left;
+        } else {
+            const auto top = static_cast<unsigned>(word >> 56);
+            const unsigned len = kPosition.upper_len[top];
+            const unsigned d = (unsigned{kPosition.upper[top]} << 6) |
+                               (static_cast<unsigned>(word >> (58 - len)) & 0x3Fu);
+            word <<= len + 6;
+            used += len + 6;
+            const auto n =
+                static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
+            const std::uint8_t* from = out - d - 1;
+            if (d >= kLook) {
+                // Far enough back not to overlap: copy a fixed block, possibly past n (those
+                // bytes are rewritten later).
+                std::memcpy(out, from, kLook + 1);
+            } else {
+                for (unsigned k = 0; k < n; ++k) out[k] = from[k];
+            }
+            out += n;
+            left -= n;
+        }
+        in.word = word;
+        in.count -= used;
+        if (depth <= kTopBits) [[likely]] {
+            code_.update_fixed<kTopBits>(symbol, &path[depth - 1]);
+        } else {
+            code_.update_along<-1>(symbol, &path[depth - 1], depth);
+        }
+    }
+    if (!flush_output(out)) return failure_;
+    // Bits taken past the real end of the stream were made-up zeros.
+    if (phantom_bytes_ * 8 > in.count) return CodecStatus::Truncated;
+    return CodecStatus::Ok;
+}
+
+CodecStatus expand_after_header(ByteSource& source, ByteSink& sink) {
+    std::array<std::uint8_t, kCodecHeaderSize> header{};
+    if (!read_header(source, header)) {
+        return source.failed() ? CodecStatus::ReadError : CodecStatus::BadHeader;
+    }
+    const std::uint32_t length = (std::uint32_t{header[1]} << 24) |
+                                 (std::uint32_t{header[2]} << 16) |
+                                 (std::uint32_t{header[3]} << 8) | header[4];
+    if (header[0] != kCodecMark || length == 0) return CodecStatus::BadHeader;
+    auto decoder = std::make_unique<Decoder>(source, sink);
+    return decoder->run(length);
+}
+
+
+}  // namespace
+
+CodecStatus expand_stream(ByteSource& source, ByteSink& sink) {
+    return expand_after_header(source, sink);
+}
+
+}  // namespace vyr
