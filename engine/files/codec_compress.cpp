@@ -150,7 +150,7 @@ void TokenCoder::encode_symbol(unsigned symbol) {
 class Encoder {
 public:
     Encoder(ByteSource& source, std::uint64_t length, ByteSink& sink)
-        : source_(source), left_(length), coder_(sink), pipe_(coder_, length >= TokenPipe<TokenCoder>::kThreadedFrom) {}
+        : source_(source), left_(length), coder_(sink), pipe_(coder_, worth_threads(length)) {}
 
     CodecStatus run();
 

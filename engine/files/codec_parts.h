@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include <sched.h>
+
 #include "files/codec.h"
 
 namespace vyr::codec_detail {
@@ -309,14 +311,24 @@ inline std::uint64_t load_be64(const std::uint8_t* p) {
 // for a match, its distance code in the high half.
 using Token = std::uint32_t;
 
+// Whether work on `length` bytes should be split over threads: enough bytes to pay for
+// starting one, and more than one core to run on (under an affinity mask of one core, the
+// threads would only take turns).
+inline bool worth_threads(std::uint64_t length) {
+    constexpr std::uint64_t kThreadedFrom = std::uint64_t{1} << 18;
+    if (length < kThreadedFrom) return false;
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return true;
+    return CPU_COUNT(&cpus) > 1;
+}
+
 // Carries tokens from the stage that makes them to the one that takes them (the `code()`
 // of Consumer) in blocks. For inputs large enough to pay for a thread, the taking stage runs
 // on one of its own, so that both overlap; the order of the tokens stays the same.
 template <class Consumer>
 class TokenPipe {
 public:
-    static constexpr std::uint64_t kThreadedFrom = std::uint64_t{1} << 18;
-
     TokenPipe(Consumer& coder, bool threaded) : coder_(coder) {
         if (!threaded) return;
         try {
