@@ -2,6 +2,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <vector>
 
 #include "platform/x11_connection.h"
 
@@ -108,7 +110,7 @@ public:
         xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &deaf);
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
         xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &*m.mask);
-        if (now != pw.geometry()) QWindowSystemInterface::handleGeometryChange(&w, now);
+        if (now != pw.geometry()) tell_toolkit(w, now);
     }
 
 private:
@@ -165,10 +167,35 @@ private:
         if (!sent) now.translate(e.border_width, e.border_width);
         const QRect was = pw->geometry();
         if (now.size() != was.size() || !same_screen(*pw, now)) return false;
-        QWindowSystemInterface::handleGeometryChange(w, now);
+        tell_toolkit(*w, now);
         return true;
     }
 
+    // The toolkit's own hand-over of a new place wakes the event loop once per window, fifty
+    // times a frame. The places are kept as the toolkit would keep them, and the move events
+    // follow from the loop in one batch, in order, as they would have one by one.
+    void tell_toolkit(QWindow& w, const QRect& now) {
+        w.handle()->QPlatformWindow::setGeometry(now);
+        told_.push_back({QPointer<QWindow>(&w), now});
+        if (told_.size() == 1)
+            QMetaObject::invokeMethod(qApp, [this] { deliver_told(); }, Qt::QueuedConnection);
+    }
+
+    void deliver_told() {
+        // A move handler may move a window again: that starts a batch of its own.
+        std::vector<Told> batch;
+        batch.swap(told_);
+        for (const Told& t : batch)
+            if (t.window && t.window->handle())
+                QWindowSystemInterface::handleGeometryChange<QWindowSystemInterface::SynchronousDelivery>(
+                    t.window, t.place);
+    }
+
+    struct Told {
+        QPointer<QWindow> window;
+        QRect place;
+    };
+    std::vector<Told> told_;
     QHash<xcb_window_t, Moved> moved_;
     QSet<xcb_window_t> framed_;
     QSet<xcb_window_t> new_frame_;
