@@ -95,6 +95,10 @@ public:
             forget_mask(m);
             m = Moved{};
             m.window = &w;
+            // Windows that glide uncover one another every frame; the server keeps what a
+            // moved window shows instead of asking for it again and again (where it can).
+            const std::uint32_t keep = XCB_BACKING_STORE_WHEN_MAPPED;
+            xcb_change_window_attributes(c, id, XCB_CW_BACKING_STORE, &keep);
         }
         learn_mask(c, m, id, w.flags());
         const std::uint32_t place[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
