@@ -29,18 +29,24 @@ engine="$build/engine/OrrelObjects"
 # (a) process start to the first "load", beside the floor: a bare Qt Widgets program from
 # its start to its one frameless window shown. The two take turns, 20 runs each; medians.
 bare="$build/bench/bare_qt"
-# Milliseconds from starting the command to `pattern` in `file`.
+# Milliseconds from starting the command to a line starting with `pattern` in `fifo`, to a
+# tenth. The program writes its lines into a FIFO that is read as they come, and the clock
+# is bash's own: polling a file with a grep every 2 ms measured in steps of about 3 ms.
 time_to() {
-  local file=$1 pattern=$2 s e pid
+  local fifo=$1 pattern=$2 s e="" line pid
   shift 2
-  rm -f "$file"
-  s=$(date +%s%N)
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  s=$EPOCHREALTIME
   "$@" >/dev/null 2>&1 &
   pid=$!
-  until grep -q "$pattern" "$file" 2>/dev/null; do sleep 0.002; done
-  e=$(date +%s%N)
+  # Read to the end, so that the program never waits on a full FIFO.
+  while IFS= read -r line; do
+    [[ -z $e && $line == "$pattern"* ]] && e=$EPOCHREALTIME
+  done <"$fifo"
   wait $pid
-  echo $(( (e - s) / 1000000 ))
+  [ -n "$e" ] || { echo "no '$pattern' line from $1" >&2; return 1; }
+  awk -v s="$s" -v e="$e" 'BEGIN {printf "%.1f\n", (e - s) * 1000}'
 }
 times=()
 bare_times=()
@@ -48,12 +54,12 @@ bare_times=()
 # a process start of its own); the bare one does not read VYR_TRACE.
 export VYR_TRACE="$t/trace"
 for _ in $(seq 20); do
-  times+=($(time_to "$t/trace" "^event load" "$engine" "$t/app.vyr" 200))
-  bare_times+=($(time_to "$t/shown" "^shown" "$bare" "$t/shown"))
+  times+=($(time_to "$t/trace" "event load" "$engine" "$t/app.vyr" 200))
+  bare_times+=($(time_to "$t/shown" "shown" "$bare" "$t/shown"))
 done
 unset VYR_TRACE
-median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 10p)
-bare_median=$(printf '%s\n' "${bare_times[@]}" | sort -n | sed -n 10p)
+median=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 10p)
+bare_median=$(printf '%s\n' "${bare_times[@]}" | sort -g | sed -n 10p)
 echo "start-up to first load: median ${median} ms (runs: ${times[*]})"
 echo "bare Qt Widgets program to its window shown: median ${bare_median} ms (runs: ${bare_times[*]})"
 awk -v e="$median" -v b="$bare_median" \
