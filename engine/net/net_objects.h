@@ -3,10 +3,11 @@
 // statement and released with the engine. Their notifications become script events of
 // window 0.
 #include <QObject>
-#include <QUdpSocket>
+#include <QSocketNotifier>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/net_library.h"
 
@@ -43,15 +44,27 @@ public:
     std::string from_ip;
     int from_port = 0;
 
+    ~UdpClient() override;
+    UdpClient(const UdpClient&) = delete;
+    UdpClient& operator=(const UdpClient&) = delete;
+
 private:
+    // The socket is a plain one: the toolkit's network library alone cost every engine
+    // about 2.5 ms of start-up, for a family most scripts never use.
+    bool open_socket();
+    void close_socket();
     void arrived();
     void set_status(const std::string& text);
     void fire(const char* event);
 
     gui::QtHost& host_;
-    QUdpSocket socket_;
+    int fd_ = -1;
+    bool v6_ = false;  // one socket for both families (IPv4 peers as mapped addresses)
+    std::unique_ptr<QSocketNotifier> readable_;
+    unsigned generation_ = 0;  // a new socket each time: a handler may replace it
     int local_port_ = 0;
     std::string last_;
+    std::vector<char> buffer_;
 };
 
 struct NetObjects {

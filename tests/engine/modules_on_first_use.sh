@@ -76,6 +76,9 @@ maps plain
 check "plain: the engine ran" 'maps_has plain libQt6Widgets'
 check "plain: no module is mapped" '! maps_has plain "$all_modules"'
 check "plain: no heavy library is mapped" '! maps_has plain "$all_libraries"'
+# UDP runs on a plain socket: the toolkit's network library (and the Kerberos and proxy
+# libraries behind it) would cost every start.
+check "plain: the toolkit's network library is not mapped" '! maps_has plain libQt6Network'
 
 mkdir -p "$t/no-modules"
 for row in "${rows[@]}"; do
