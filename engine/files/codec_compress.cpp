@@ -446,7 +446,8 @@ CodecStatus Encoder::run() {
 
     unsigned s = 0;
     unsigned r = kStart;
-    do {
+    // A source that ends before its first byte leaves nothing to code (len would wrap).
+    while (len > 0) {
         if (match_len_ > len) match_len_ = len;
         if (match_len_ <= kThreshold) {
             match_len_ = 1;
@@ -475,7 +476,7 @@ CodecStatus Encoder::run() {
             r = (r + 1) & (kRing - 1);
             if (--len != 0) insert<true>(r);
         }
-    } while (len > 0);
+    }
 
     pipe_.finish();
     const bool written = coder_.finish();

@@ -304,6 +304,18 @@ TEST(CodecStreams, SourceEndingBeforeTheAnnouncedLengthIsAnError) {
     EXPECT_EQ(vyr::compress_stream(source, input.size() + 1, sink), vyr::CodecStatus::SourceShort);
 }
 
+// A source with nothing at all in it: the call ends with the shortage and only the header.
+TEST(CodecStreams, SourceWithNoBytesAtAllIsShort) {
+    const Bytes nothing;
+    for (const std::uint64_t announced : {std::uint64_t{1}, std::uint64_t{100}, std::uint64_t{1} << 20}) {
+        vyr::MemorySource source(nothing);
+        Bytes out;
+        vyr::VectorSink sink(out);
+        EXPECT_EQ(vyr::compress_stream(source, announced, sink), vyr::CodecStatus::SourceShort) << announced;
+        EXPECT_EQ(out.size(), vyr::kCodecHeaderSize) << announced;
+    }
+}
+
 TEST(CodecStreams, LengthBeyondTheHeaderIsRefused) {
     const Bytes input(10, 'x');
     vyr::MemorySource source(input);
