@@ -147,20 +147,13 @@ void TokenCoder::encode_symbol(unsigned symbol) {
     code_.update_along<1>(symbol, path.data(), len);
 }
 
-class Encoder {
-public:
-    Encoder(ByteSource& source, std::uint64_t length, ByteSink& sink)
-        : source_(source), left_(length), coder_(sink), pipe_(coder_, worth_threads(length)) {}
-
-    CodecStatus run();
-
-private:
-    // Next source byte, or -1 once `length` bytes were taken or the source ended.
-    int next_byte() {
-        if (in_pos_ == in_end_ && !fill_input()) return -1;
-        return in_[in_pos_++];
-    }
-    bool fill_input();
+// The match finder's state: the ring of recent bytes and one binary tree of positions per
+// first byte. What it does to the trees depends on the input alone, never on the parse.
+class MatchTrees {
+protected:
+    // Empty trees over a ring of spaces (the dictionary) and zeros (the lookahead and the
+    // repeated tail), which decides the match finder's choices near the start.
+    void clear();
 
     struct Descent;
     // Strings are compared as two big-endian words, bytes 1..8 and 7..14; this clears bytes 7
@@ -171,14 +164,15 @@ private:
     bool step(Descent& w);
     void link(const Descent& w);
     void replace(unsigned r, unsigned p);
-    void keep_match(const Descent& w);
-    // kBest: the walk's match is wanted (only the last position a token covers needs one).
+    // Inserts the string at `r` into its tree and (kBest) returns the best match as
+    // (agreement << 12) | (4095 - distance), 0 when the tree was empty: the longest
+    // agreement, the smaller distance on a tie. A node that agrees in all kLook bytes is
+    // replaced by `r`.
     template <bool kBest>
-    void insert(unsigned r);
+    unsigned walk(unsigned r);
+    // Inserts r and then r2, whose trees differ, walking both at once; returns r2's match.
     template <bool kBest>
-    void insert_two(unsigned r, unsigned r2);
-    template <bool kBest>
-    unsigned advance_two(unsigned& s, unsigned& r);
+    unsigned walk_two(unsigned r, unsigned r2);
     void remove(unsigned p) {
         if (dad_[p] != kNil) remove_linked(p);
     }
@@ -193,15 +187,6 @@ private:
         if (s < kLook - 1) text_[s + kRing] = static_cast<std::uint8_t>(c);
     }
 
-    ByteSource& source_;
-    std::uint64_t left_;
-    bool source_short_ = false;
-    std::array<std::uint8_t, kChunk> in_{};
-    std::size_t in_pos_ = 0;
-    std::size_t in_end_ = 0;
-    TokenCoder coder_;
-    TokenPipe<TokenCoder> pipe_;
-
     // Ring buffer; the first kLook - 1 bytes are repeated after its end so that string
     // comparisons can run past the last position. Padding after that lets the match finder
     // read a word at kNil harmlessly.
@@ -210,9 +195,51 @@ private:
     // kid[n][0] is the left child, kid[n][1] the right child.
     std::array<std::array<std::uint16_t, 2>, kRing + 257> kid_{};
     std::array<std::uint16_t, kRing + 257> dad_{};
+};
+
+class Encoder : MatchTrees {
+public:
+    Encoder(ByteSource& source, std::uint64_t length, ByteSink& sink, bool coder_thread)
+        : source_(source), left_(length), coder_(sink), pipe_(coder_, coder_thread) {}
+
+    CodecStatus run();
+
+private:
+    // Next source byte, or -1 once `length` bytes were taken or the source ended.
+    int next_byte() {
+        if (in_pos_ == in_end_ && !fill_input()) return -1;
+        return in_[in_pos_++];
+    }
+    bool fill_input();
+
+    void keep_match(unsigned best);
+    // kBest: the walk's match is wanted (only the last position a token covers needs one).
+    template <bool kBest>
+    void insert(unsigned r) {
+        const unsigned best = walk<kBest>(r);
+        if constexpr (kBest) keep_match(best);
+    }
+    template <bool kBest>
+    unsigned advance_two(unsigned& s, unsigned& r);
+
+    ByteSource& source_;
+    std::uint64_t left_;
+    bool source_short_ = false;
+    std::array<std::uint8_t, kChunk> in_{};
+    std::size_t in_pos_ = 0;
+    std::size_t in_end_ = 0;
+    TokenCoder coder_;
+    TokenPipe<TokenCoder> pipe_;
     unsigned match_len_ = 0;
     unsigned match_pos_ = 0;
 };
+
+void MatchTrees::clear() {
+    for (auto& k : kid_) k = {static_cast<std::uint16_t>(kNil), static_cast<std::uint16_t>(kNil)};
+    std::fill(dad_.begin(), dad_.end(), static_cast<std::uint16_t>(kNil));
+    std::fill(text_.begin(), text_.end(), std::uint8_t{0});
+    std::fill(text_.begin(), text_.begin() + kStart, std::uint8_t{' '});
+}
 
 bool Encoder::fill_input() {
     if (left_ == 0) return false;
@@ -231,7 +258,7 @@ bool Encoder::fill_input() {
 
 // Inserting a string is a descent of its tree, a chain of dependent loads. A Descent holds
 // one such walk so that two walks in different trees can run side by side.
-struct Encoder::Descent {
+struct MatchTrees::Descent {
     unsigned r;
     unsigned parent;  // bucket root, later the node the walk stopped at
     unsigned p;       // current node
@@ -243,7 +270,7 @@ struct Encoder::Descent {
 };
 
 // Starts the walk for position r; false when its tree is empty (then it is linked already).
-[[gnu::always_inline]] inline bool Encoder::begin(Descent& w, unsigned r) {
+[[gnu::always_inline]] inline bool MatchTrees::begin(Descent& w, unsigned r) {
     const std::uint8_t* key = &text_[r];
     kid_[r][0] = kid_[r][1] = static_cast<std::uint16_t>(kNil);
     w.r = r;
@@ -270,7 +297,7 @@ struct Encoder::Descent {
 // kThreshold bytes or fewer are not left out here, since keep_match() reads such a best as
 // "no match" all the same. 4095 - distance is (p - r) mod 4096.
 template <bool kBest>
-[[gnu::always_inline]] inline bool Encoder::step(Descent& w) {
+[[gnu::always_inline]] inline bool MatchTrees::step(Descent& w) {
     const unsigned p = w.p;
     const unsigned left = w.p_kids & 0xFFFF;
     const unsigned right = w.p_kids >> 16;
@@ -313,13 +340,13 @@ template <bool kBest>
     return true;
 }
 
-void Encoder::link(const Descent& w) {
+void MatchTrees::link(const Descent& w) {
     kid_[w.parent][w.dir] = static_cast<std::uint16_t>(w.r);
     dad_[w.r] = static_cast<std::uint16_t>(w.parent);
 }
 
 // `r` agrees with `p` in every byte: it takes p's place in the tree.
-void Encoder::replace(unsigned r, unsigned p) {
+void MatchTrees::replace(unsigned r, unsigned p) {
     dad_[r] = dad_[p];
     kid_[r] = kid_[p];
     dad_[kid_[p][0]] = static_cast<std::uint16_t>(r);
@@ -329,28 +356,23 @@ void Encoder::replace(unsigned r, unsigned p) {
     dad_[p] = static_cast<std::uint16_t>(kNil);
 }
 
-void Encoder::keep_match(const Descent& w) {
-    match_len_ = w.best >> 12;
-    if (w.best != 0) match_pos_ = kRing - 1 - (w.best & (kRing - 1));
+void Encoder::keep_match(unsigned best) {
+    match_len_ = best >> 12;
+    if (best != 0) match_pos_ = kRing - 1 - (best & (kRing - 1));
 }
 
-// Inserts the string at `r` into its tree and (kBest) leaves the best match in
-// match_len_/match_pos_: the longest agreement of more than kThreshold bytes, the smaller
-// distance on a tie. A node that agrees in all kLook bytes is replaced by `r`.
 template <bool kBest>
-void Encoder::insert(unsigned r) {
+unsigned MatchTrees::walk(unsigned r) {
     Descent w;
     if (begin(w, r)) {
         while (step<kBest>(w)) {
         }
     }
-    if constexpr (kBest) keep_match(w);
+    return w.best;
 }
 
-// Inserts r and then r2, whose trees differ, walking both at once; the match left behind is
-// r2's.
 template <bool kBest>
-[[gnu::always_inline]] inline void Encoder::insert_two(unsigned r, unsigned r2) {
+[[gnu::always_inline]] inline unsigned MatchTrees::walk_two(unsigned r, unsigned r2) {
     Descent a;
     Descent b;
     bool more_a = begin(a, r);
@@ -361,7 +383,7 @@ template <bool kBest>
     }
     while (more_a) more_a = step<false>(a);
     while (more_b) more_b = step<kBest>(b);
-    if constexpr (kBest) keep_match(b);
+    return b.best;
 }
 
 // Moves the coding position r and the oldest position s on by two, replacing the two oldest
@@ -388,7 +410,8 @@ template <bool kBest>
     if (text_[r1] != text_[r2] && (dad_[s2] == kNil || text_[s2] != text_[r1])) {
         remove(s2);
         store(s2, c2);
-        insert_two<kBest>(r1, r2);
+        const unsigned best = walk_two<kBest>(r1, r2);
+        if constexpr (kBest) keep_match(best);
     } else {
         insert<false>(r1);
         remove(s2);
@@ -400,7 +423,7 @@ template <bool kBest>
     return 2;
 }
 
-void Encoder::remove_linked(unsigned p) {
+void MatchTrees::remove_linked(unsigned p) {
     unsigned q;
     if (kid_[p][1] == kNil) {
         q = kid_[p][0];
@@ -428,12 +451,7 @@ void Encoder::remove_linked(unsigned p) {
 
 CodecStatus Encoder::run() {
     coder_.header(static_cast<std::uint32_t>(left_));
-    for (auto& k : kid_) k = {static_cast<std::uint16_t>(kNil), static_cast<std::uint16_t>(kNil)};
-    std::fill(dad_.begin(), dad_.end(), static_cast<std::uint16_t>(kNil));
-    // Only the dictionary part starts as spaces; the lookahead and the repeated tail start
-    // as zeros, which decides the match finder's choices near the start.
-    std::fill(text_.begin(), text_.end(), std::uint8_t{0});
-    std::fill(text_.begin(), text_.begin() + kStart, std::uint8_t{' '});
+    clear();
 
     unsigned len = 0;
     int c;
@@ -494,7 +512,7 @@ CodecStatus compress_stream(ByteSource& source, std::uint64_t length, ByteSink& 
         put_header(out, 0);
         return out.finish() ? CodecStatus::EmptyInput : CodecStatus::WriteError;
     }
-    auto encoder = std::make_unique<Encoder>(source, length, sink);
+    auto encoder = std::make_unique<Encoder>(source, length, sink, worth_threads(length));
     return encoder->run();
 }
 
