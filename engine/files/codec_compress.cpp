@@ -743,11 +743,14 @@ CodecStatus SplitEncoder::run() {
     coder_.header(static_cast<std::uint32_t>(left_));
     std::uint64_t t = 0;
     std::uint64_t ready = 0;  // blocks whose matches both finders have
+    std::uint64_t entered = UINT64_MAX;  // the block the parse is in
     for (;;) {
-        const std::uint64_t block = t / kSplitBlock;
-        if (block >= ready) {
+        // Each block entered frees the ones before it at once, even when its matches are
+        // there already: finders that ran ahead need the room.
+        if (const std::uint64_t block = t / kSplitBlock; block != entered) {
+            entered = block;
             read_ahead(block);
-            if (!(ended_ && t >= total_)) ready = wait_for_matches(block);
+            if (block >= ready && !(ended_ && t >= total_)) ready = wait_for_matches(block);
         }
         if (ended_ && t >= total_) break;
         const std::size_t at = t % kSplitRing;
