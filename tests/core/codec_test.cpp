@@ -216,7 +216,7 @@ private:
 };
 
 // Sizes at the edges of the ring (4096), of the I/O blocks (65536) and of the input size from
-// which a second thread codes (262144), read in odd steps: the same bytes as one block, and
+// which compression works on more than one thread (262144), read in odd steps: the same bytes as one block, and
 // back again through the same odd steps.
 TEST(CodecStreams, OddReadsAtBufferEdgesGiveTheSameBytesAsOneBlock) {
     const struct {
