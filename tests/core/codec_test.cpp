@@ -1022,12 +1022,17 @@ TEST(CodecSplitWay, SourceEndingEarlyGivesTheOneThreadStatusAndBytes) {
         EXPECT_EQ(one.status, c.expected) << c.name;
         EXPECT_EQ(split.status, c.expected) << c.name;
         EXPECT_TRUE(split.packed == one.packed) << c.name;
-        // What was given is coded, under the announced length.
+        // What the source gave is coded, and nothing more: under the length it gave, the
+        // stream expands to exactly those bytes.
+        if (c.good == 0) {
+            EXPECT_EQ(split.packed.size(), vyr::kCodecHeaderSize) << c.name;
+            continue;
+        }
+        Bytes relabelled = split.packed;
+        for (int i = 0; i < 4; ++i) relabelled[1 + i] = static_cast<std::uint8_t>(c.good >> (24 - 8 * i));
         Bytes back;
-        EXPECT_NE(vyr::expand_bytes(split.packed, back), vyr::CodecStatus::BadHeader) << c.name;
-        EXPECT_TRUE(std::equal(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(
-                                                              std::min(c.good, back.size())),
-                               back.begin()))
+        EXPECT_EQ(vyr::expand_bytes(relabelled, back), vyr::CodecStatus::Ok) << c.name;
+        EXPECT_TRUE(back == Bytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(c.good)))
             << c.name;
     }
 }
