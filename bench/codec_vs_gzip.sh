@@ -2,9 +2,9 @@
 # Whole-process timing of the engine's codec against gzip -6 / gzip -d on the same files in the
 # same run, and the codec's peak memory on a 1 MB versus a 100 MB file.
 #
-# Compression codes on a second thread while the matches are found, so it is timed twice:
-# as it runs (rows "compress", "expand") and with ours and gzip both held to one core by
-# taskset -c 0 (rows "compress/1", "expand/1"), where the two threads share that core.
+# Compression of large files finds its matches on two threads and codes on a third, so it is
+# timed twice: as it runs (rows "compress", "expand") and with ours and gzip both held to one
+# core by taskset -c 0 (rows "compress/1", "expand/1"), where ours works in one thread.
 #
 #   bash bench/codec_vs_gzip.sh BUILD_DIR [RUNS]
 #

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "files/codec.h"
+#include "files/codec_paths.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ private:
 };
 
 // Sizes at the edges of the ring (4096), of the I/O blocks (65536) and of the input size from
-// which a second thread codes (262144), read in odd steps: the same bytes as one block, and
+// which compression works on more than one thread (262144), read in odd steps: the same bytes as one block, and
 // back again through the same odd steps.
 TEST(CodecStreams, OddReadsAtBufferEdgesGiveTheSameBytesAsOneBlock) {
     const struct {
@@ -304,6 +305,18 @@ TEST(CodecStreams, SourceEndingBeforeTheAnnouncedLengthIsAnError) {
     EXPECT_EQ(vyr::compress_stream(source, input.size() + 1, sink), vyr::CodecStatus::SourceShort);
 }
 
+// A source with nothing at all in it: the call ends with the shortage and only the header.
+TEST(CodecStreams, SourceWithNoBytesAtAllIsShort) {
+    const Bytes nothing;
+    for (const std::uint64_t announced : {std::uint64_t{1}, std::uint64_t{100}, std::uint64_t{1} << 20}) {
+        vyr::MemorySource source(nothing);
+        Bytes out;
+        vyr::VectorSink sink(out);
+        EXPECT_EQ(vyr::compress_stream(source, announced, sink), vyr::CodecStatus::SourceShort) << announced;
+        EXPECT_EQ(out.size(), vyr::kCodecHeaderSize) << announced;
+    }
+}
+
 TEST(CodecStreams, LengthBeyondTheHeaderIsRefused) {
     const Bytes input(10, 'x');
     vyr::MemorySource source(input);
@@ -362,9 +375,16 @@ TEST(CodecExactBytes, LongStreamsMatchThePlainEncoder) {
         {"four_letters", small_alphabet(100000, 78), 31000, 0x1919e14c146975f9u},
     };
     for (const auto& c : cases) {
-        const Bytes packed = compress(c.input);
-        EXPECT_EQ(packed.size(), c.size) << c.name;
-        EXPECT_EQ(fnv1a(packed), c.hash) << c.name;
+        for (const auto way : {vyr::codec_detail::CompressWay::OneThread,
+                               vyr::codec_detail::CompressWay::SplitTrees}) {
+            vyr::MemorySource source(c.input);
+            Bytes packed;
+            vyr::VectorSink sink(packed);
+            ASSERT_EQ(vyr::codec_detail::compress_stream_by(source, c.input.size(), sink, way),
+                      vyr::CodecStatus::Ok);
+            EXPECT_EQ(packed.size(), c.size) << c.name << " way " << static_cast<int>(way);
+            EXPECT_EQ(fnv1a(packed), c.hash) << c.name << " way " << static_cast<int>(way);
+        }
     }
 }
 
@@ -846,6 +866,208 @@ TEST(CodecExpand, ArbitraryBitStreamsExpandAsThePlainDecoder) {
         Bytes back;
         EXPECT_EQ(vyr::expand_bytes(stream, back), expected) << "round " << round;
         EXPECT_TRUE(back == plain) << "round " << round << ": " << back.size() << " bytes";
+    }
+}
+
+// The split way (two threads finding matches, each in its own trees) against the one-thread
+// way: the same bytes and the same status for any input and any misbehaving source or sink.
+using vyr::codec_detail::CompressWay;
+constexpr std::size_t kBlock = vyr::codec_detail::kSplitBlock;
+
+struct WayResult {
+    vyr::CodecStatus status;
+    Bytes packed;
+};
+
+WayResult compress_by(vyr::ByteSource& source, std::uint64_t length, CompressWay way) {
+    WayResult r{};
+    vyr::VectorSink sink(r.packed);
+    r.status = vyr::codec_detail::compress_stream_by(source, length, sink, way);
+    return r;
+}
+
+// Text with long runs of one byte between its words: runs make strings that agree in all
+// fifteen bytes, which replace their tree's node rather than join the tree.
+Bytes runs_in_text(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out;
+    while (out.size() < n) {
+        const Bytes words = text_like(50 + rng() % 400, rng());
+        out.insert(out.end(), words.begin(), words.end());
+        out.insert(out.end(), 16 + rng() % 3000, static_cast<std::uint8_t>("x \\0"[rng() % 3]));
+    }
+    out.resize(n);
+    return out;
+}
+
+// One byte value nearly everywhere: whichever finder keeps its tree does nearly all walks.
+Bytes one_value_nearly_everywhere(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out(n);
+    for (auto& b : out) b = rng() % 40 == 0 ? static_cast<std::uint8_t>(rng()) : std::uint8_t{'e'};
+    return out;
+}
+
+// A first block of text and then bytes it never showed: the trees are shared out by the
+// first block, and everything after must still be found.
+Bytes first_block_unlike_the_rest() {
+    Bytes out = text_like(kBlock, 103);
+    const Bytes noise = random_bytes(100000, 104);
+    out.insert(out.end(), noise.begin(), noise.end());
+    for (int round = 0; round < 200; ++round) {
+        for (int v = 255; v >= 0; --v) out.push_back(static_cast<std::uint8_t>(v));
+    }
+    out.insert(out.end(), 70000, 0);
+    return out;
+}
+
+TEST(CodecSplitWay, GivesTheOneThreadBytes) {
+    const struct {
+        const char* name;
+        Bytes input;
+        std::size_t step;  // bytes per source read; 0: whatever is asked for
+    } cases[] = {
+        {"text_past_the_thread_threshold", text_like(600000, 101), 0},
+        {"one_value_nearly_everywhere", one_value_nearly_everywhere(300000, 105), 0},
+        {"zeros_only", Bytes(300000, 0), 0},
+        {"long_runs_between_text", runs_in_text(400000, 106), 0},
+        {"random_bytes", random_bytes(300000, 107), 0},
+        {"four_letters", small_alphabet(300000, 108), 0},
+        {"first_block_unlike_the_rest", first_block_unlike_the_rest(), 0},
+        {"ending_one_before_a_block_edge", text_like(20 * kBlock - 1, 109), 0},
+        {"ending_on_a_block_edge", text_like(20 * kBlock, 110), 0},
+        {"ending_one_past_a_block_edge", text_like(20 * kBlock + 1, 111), 0},
+        {"ending_a_lookahead_past_a_block_edge", small_alphabet(20 * kBlock + 14, 112), 0},
+        {"ending_in_the_middle_of_a_block", text_like(20 * kBlock + kBlock / 2 + 3, 113), 0},
+        {"one_block", text_like(kBlock, 114), 0},
+        {"shorter_than_a_block", text_like(1000, 115), 0},
+        {"shorter_than_the_lookahead", bytes_of("abcab"), 0},
+        {"one_byte", {0x41}, 0},
+        {"text_read_seven_bytes_at_a_time", text_like(300000, 116), 7},
+        {"text_read_a_block_and_one_at_a_time", text_like(300000, 117), kBlock + 1},
+        {"runs_read_in_odd_steps", runs_in_text(300000, 118), 65537},
+    };
+    for (const auto& c : cases) {
+        vyr::MemorySource one_in(c.input);
+        const WayResult one = compress_by(one_in, c.input.size(), CompressWay::OneThread);
+        ASSERT_EQ(one.status, vyr::CodecStatus::Ok) << c.name;
+        WayResult split;
+        if (c.step == 0) {
+            vyr::MemorySource split_in(c.input);
+            split = compress_by(split_in, c.input.size(), CompressWay::SplitTrees);
+        } else {
+            StepSource split_in(c.input, c.step);
+            split = compress_by(split_in, c.input.size(), CompressWay::SplitTrees);
+        }
+        ASSERT_EQ(split.status, vyr::CodecStatus::Ok) << c.name;
+        EXPECT_TRUE(split.packed == one.packed)
+            << c.name << ": " << split.packed.size() << " bytes against " << one.packed.size();
+        Bytes plain;
+        EXPECT_EQ(PlainDecoder().expand(split.packed, plain), vyr::CodecStatus::Ok) << c.name;
+        EXPECT_TRUE(plain == c.input) << c.name;
+    }
+}
+
+// Gives the first `good` bytes of its input and then ends, failing (as a broken disk) or not
+// (as a file cut short), or throws.
+class EndingSource final : public vyr::ByteSource {
+public:
+    enum class Ending { Short, Fails, Throws };
+    EndingSource(const Bytes& bytes, std::size_t good, Ending ending)
+        : bytes_(bytes), good_(good), ending_(ending) {}
+    std::size_t read(std::span<std::uint8_t> buffer) override {
+        const std::size_t n = std::min(buffer.size(), good_ - pos_);
+        if (n == 0) {
+            if (ending_ == Ending::Throws) throw std::runtime_error("source broke");
+            failed_ = ending_ == Ending::Fails;
+            return 0;
+        }
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer.begin());
+        pos_ += n;
+        return n;
+    }
+    bool failed() const override { return failed_; }
+
+private:
+    const Bytes& bytes_;
+    std::size_t good_;
+    Ending ending_;
+    std::size_t pos_ = 0;
+    bool failed_ = false;
+};
+
+TEST(CodecSplitWay, SourceEndingEarlyGivesTheOneThreadStatusAndBytes) {
+    using Ending = EndingSource::Ending;
+    const Bytes input = text_like(600000, 120);
+    const struct {
+        const char* name;
+        std::size_t good;
+        Ending ending;
+        vyr::CodecStatus expected;
+    } cases[] = {
+        {"nothing_at_all", 0, Ending::Short, vyr::CodecStatus::SourceShort},
+        {"short_in_the_first_block", 5000, Ending::Short, vyr::CodecStatus::SourceShort},
+        {"short_in_the_middle_of_a_block", 5 * kBlock + 100, Ending::Short, vyr::CodecStatus::SourceShort},
+        {"short_on_a_block_edge", 5 * kBlock, Ending::Short, vyr::CodecStatus::SourceShort},
+        {"short_by_one_byte", input.size() - 1, Ending::Short, vyr::CodecStatus::SourceShort},
+        {"failing_at_once", 0, Ending::Fails, vyr::CodecStatus::ReadError},
+        {"failing_in_the_middle_of_a_block", 9 * kBlock + 7, Ending::Fails, vyr::CodecStatus::ReadError},
+        {"failing_on_a_block_edge", 12 * kBlock, Ending::Fails, vyr::CodecStatus::ReadError},
+    };
+    for (const auto& c : cases) {
+        EndingSource one_in(input, c.good, c.ending);
+        const WayResult one = compress_by(one_in, input.size(), CompressWay::OneThread);
+        EndingSource split_in(input, c.good, c.ending);
+        const WayResult split = compress_by(split_in, input.size(), CompressWay::SplitTrees);
+        EXPECT_EQ(one.status, c.expected) << c.name;
+        EXPECT_EQ(split.status, c.expected) << c.name;
+        EXPECT_TRUE(split.packed == one.packed) << c.name;
+        // What the source gave is coded, and nothing more: under the length it gave, the
+        // stream expands to exactly those bytes.
+        if (c.good == 0) {
+            EXPECT_EQ(split.packed.size(), vyr::kCodecHeaderSize) << c.name;
+            continue;
+        }
+        Bytes relabelled = split.packed;
+        for (int i = 0; i < 4; ++i) relabelled[1 + i] = static_cast<std::uint8_t>(c.good >> (24 - 8 * i));
+        Bytes back;
+        EXPECT_EQ(vyr::expand_bytes(relabelled, back), vyr::CodecStatus::Ok) << c.name;
+        EXPECT_TRUE(back == Bytes(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(c.good)))
+            << c.name;
+    }
+}
+
+// A source that throws part way: the call ends with its exception, the finders stopped.
+TEST(CodecSplitWay, SourceThrowingPartWayEndsTheCall) {
+    const Bytes input = text_like(600000, 121);
+    for (const std::size_t good : {std::size_t{0}, std::size_t{100}, 3 * kBlock + 5, 30 * kBlock}) {
+        EndingSource source(input, good, EndingSource::Ending::Throws);
+        Bytes out;
+        vyr::VectorSink sink(out);
+        EXPECT_THROW(vyr::codec_detail::compress_stream_by(source, input.size(), sink,
+                                                          CompressWay::SplitTrees),
+                     std::runtime_error)
+            << good;
+    }
+}
+
+TEST(CodecSplitWay, SinkFailingPartWayIsReported) {
+    const Bytes input = text_like(600000, 122);
+    // Up to the last byte: the final flush fails.
+    const std::size_t all_but_one = compress(input).size() - 1;
+    for (const std::size_t room : {std::size_t{0}, std::size_t{5}, std::size_t{20000}, all_but_one}) {
+        vyr::MemorySource refusing_in(input);
+        ShortSink refusing(room, false);
+        EXPECT_EQ(vyr::codec_detail::compress_stream_by(refusing_in, input.size(), refusing,
+                                                       CompressWay::SplitTrees),
+                  vyr::CodecStatus::WriteError)
+            << room;
+        vyr::MemorySource throwing_in(input);
+        ShortSink throwing(room, true);
+        EXPECT_THROW(vyr::codec_detail::compress_stream_by(throwing_in, input.size(), throwing,
+                                                          CompressWay::SplitTrees),
+                     std::runtime_error)
+            << room;
     }
 }
 
