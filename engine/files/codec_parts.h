@@ -3,6 +3,7 @@
 // adaptive Huffman tree, word loads, and the pipe that carries tokens to another thread.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -347,6 +348,18 @@ public:
         if (b.n == kBlockTokens) hand_over();
     }
 
+    // For a producer that fills blocks in place, keeping its position in a register: the
+    // (empty) block to fill, and handing it over with its first n tokens filled.
+    std::span<Token> block() { return blocks_[head_].tokens; }
+    void pass(std::size_t n) {
+        blocks_[head_].n = n;
+        hand_over();
+    }
+
+    // Whether the coding thread has failed: what follows is only drained, so the producer
+    // may as well stop (finish() then raises the failure).
+    bool consumer_failed() const { return consumer_failed_.load(std::memory_order_relaxed); }
+
     // Codes what is left; returns once every token is coded. A failure of the coding thread
     // is raised here, in the caller's.
     void finish() {
@@ -393,6 +406,7 @@ private:
                     coder_.code(std::span(b.tokens.data(), b.n));
                 } catch (...) {
                     failure_ = std::current_exception();  // the rest is only drained
+                    consumer_failed_.store(true, std::memory_order_relaxed);
                 }
             }
             std::lock_guard lock(mutex_);
@@ -422,6 +436,7 @@ private:
     unsigned full_ = 0;
     bool closing_ = false;
     std::exception_ptr failure_;
+    std::atomic<bool> consumer_failed_{false};
     std::thread worker_;
 };
 
