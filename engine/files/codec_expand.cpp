@@ -346,12 +346,23 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
             __builtin_prefetch(tokens + 256, 1);
 #endif
         }
-        if (symbol < 256) {
-            if constexpr (kTokens) {
-                *tokens++ = symbol;
-            } else {
-                *out++ = static_cast<std::uint8_t>(symbol);
-            }
+        if constexpr (kTokens) {
+            // Nothing to copy here, so a literal and a match take the same steps, without a
+            // branch on which it is: a literal reads a distance too and keeps none of it.
+            const unsigned match = 0u - static_cast<unsigned>(symbol >= 256);  // all ones
+            const auto top = static_cast<unsigned>(word >> 56);
+            const unsigned len = kPosition.upper_len[top];
+            const unsigned d = (unsigned{kPosition.upper[top]} << 6) |
+                               (static_cast<unsigned>(word >> (58 - len)) & 0x3Fu);
+            const unsigned distance_bits = (len + 6) & match;
+            word <<= distance_bits;
+            used += distance_bits;
+            *tokens++ = symbol | ((d << 16) & match);
+            // A literal gives one byte, a match symbol - 253 cut at what is left.
+            const unsigned n = 1u + ((symbol - 254u) & match);
+            left -= std::min<std::uint64_t>(n, left);
+        } else if (symbol < 256) {
+            *out++ = static_cast<std::uint8_t>(symbol);
             --left;
         } else {
             const auto top = static_cast<unsigned>(word >> 56);
@@ -362,19 +373,15 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
             used += len + 6;
             const auto n =
                 static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
-            if constexpr (kTokens) {
-                *tokens++ = symbol | (d << 16);
+            const std::uint8_t* from = out - d - 1;
+            if (d >= kLook) {
+                // Far enough back not to overlap: copy a fixed block, possibly past n (those
+                // bytes are rewritten later).
+                std::memcpy(out, from, kLook + 1);
             } else {
-                const std::uint8_t* from = out - d - 1;
-                if (d >= kLook) {
-                    // Far enough back not to overlap: copy a fixed block, possibly past n
-                    // (those bytes are rewritten later).
-                    std::memcpy(out, from, kLook + 1);
-                } else {
-                    for (unsigned k = 0; k < n; ++k) out[k] = from[k];
-                }
-                out += n;
+                for (unsigned k = 0; k < n; ++k) out[k] = from[k];
             }
+            out += n;
             left -= n;
         }
         in.word = word;
