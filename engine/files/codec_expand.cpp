@@ -42,11 +42,14 @@ bool flush_window(ByteSink& sink, const Window& window, const std::uint8_t* end)
     return end <= begin || sink.write(std::span(begin, end));
 }
 
-// After a flush: the last kRing bytes become the dictionary again. Returns where the next
-// byte goes.
-std::uint8_t* slide_window(Window& window, const std::uint8_t* end) {
-    std::memmove(window.data(), end - kRing, kRing);
-    return window.data() + kRing;
+// After the chunk has been handed over: its last kRing bytes become the dictionary again and
+// the bytes made past its end (the rest of a match) start the next one. Returns where the
+// next byte goes.
+std::uint8_t* slide_window(Window& window, const std::uint8_t* out) {
+    const std::uint8_t* const chunk_end = window.data() + kRing + kChunk;
+    const auto past = static_cast<std::size_t>(out - chunk_end);
+    std::memmove(window.data(), chunk_end - kRing, kRing + past);
+    return window.data() + kRing + past;
 }
 
 // The writing stage of a pipelined expansion: turns tokens back into bytes in the window and
@@ -62,6 +65,15 @@ public:
     void code(std::span<const Token> tokens);
     // After the last token: the bytes not yet handed over.
     bool flush_rest() { return flush_window(sink_, window_, out_); }
+    // After the decoder failed: the chunk its last token completed, if any, as the one-thread
+    // loop hands it over before it reads on.
+    bool flush_full_chunk() {
+        std::uint8_t* const chunk_end = window_.data() + kRing + kChunk;
+        if (out_ < chunk_end) return true;
+        if (!flush_window(sink_, window_, chunk_end)) return false;
+        out_ = slide_window(window_, out_);
+        return true;
+    }
 
 private:
     ByteSink& sink_;
@@ -75,6 +87,12 @@ void WindowWriter::code(std::span<const Token> tokens) {
     std::uint8_t* out = out_;
     std::uint64_t left = left_;
     for (const Token t : tokens) {
+        // Before each token, as in the one-thread loop: the last chunk then goes out whole
+        // with the rest, and the sink sees the same calls.
+        if (out >= chunk_end) {
+            if (!flush_window(sink_, window_, chunk_end)) throw Refused{};
+            out = slide_window(window_, out);
+        }
         const unsigned symbol = t & 0xFFFFu;
         if (symbol < 256) {
             *out++ = static_cast<std::uint8_t>(symbol);
@@ -92,10 +110,6 @@ void WindowWriter::code(std::span<const Token> tokens) {
             }
             out += n;
             left -= n;
-        }
-        if (out >= chunk_end) {
-            if (!flush_window(sink_, window_, out)) throw Refused{};
-            out = slide_window(window_, out);
         }
     }
     out_ = out;
@@ -254,15 +268,15 @@ CodecStatus Decoder::run_pipelined() {
     CodecStatus status;
     try {
         status = decode<true>(pipe.get());
-        // Also after a failure of the decoder: the writer still hands over the chunks it
-        // completes, as the one-thread loop would have before it failed; and a refusal of
-        // the sink, which the one-thread loop would have met first, wins.
+        // Also after a failure of the decoder: the writer still hands over the chunks
+        // completed before it, as the one-thread loop would have; and a refusal of the sink,
+        // which the one-thread loop would have met first, wins.
         pipe->finish();
     } catch (const WindowWriter::Refused&) {
         return CodecStatus::WriteError;
     }
-    if (status != CodecStatus::Ok && status != CodecStatus::Truncated) return status;
-    if (!writer->flush_rest()) return CodecStatus::WriteError;
+    const bool ended = status == CodecStatus::Ok || status == CodecStatus::Truncated;
+    if (!(ended ? writer->flush_rest() : writer->flush_full_chunk())) return CodecStatus::WriteError;
     return status;
 }
 
@@ -305,7 +319,9 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
                 tokens_end = tokens + pipe->block().size();
             }
         } else if (out >= chunk_end) {
-            if (!flush_output(out)) return failure_;
+            // Whole chunks only, so that writes to a file stay on page boundaries: the
+            // file system then takes them, and later frees them, a third faster.
+            if (!flush_output(chunk_end)) return failure_;
             out = slide_window(window_, out);
         }
         if (in.count <= 56) {

@@ -1042,6 +1042,33 @@ TEST(CodecExpandThreads, BothWaysGiveTheSameBytesAndStatus) {
     }
 }
 
+// The one-thread loop hands a chunk over before it reads on, so a read failure just after
+// the token that fills a chunk still gives that chunk; so must the writing thread, which
+// only learns of the failure afterwards. The source fails at each byte around the first
+// place where that chunk goes out.
+TEST(CodecExpandThreads, ReadFailureRightAfterAChunkFillsGivesThatChunkEitherWay) {
+    for (const auto& [name, input] :
+         {std::pair{"text", text_like(std::size_t{1} << 19, 107)},
+          std::pair{"runs", runs_and_short_periods(std::size_t{1} << 19, 108)}}) {
+        const Bytes packed = compress(input);
+        // The first failure point (one-byte reads) at which the first chunk is written.
+        std::size_t lo = vyr::kCodecHeaderSize;
+        std::size_t hi = packed.size();
+        while (hi - lo > 1) {
+            const std::size_t mid = (lo + hi) / 2;
+            (expand_with(packed, ExpandThreads::One, 1, mid).write_calls > 0 ? hi : lo) = mid;
+        }
+        for (std::size_t fail_at = hi - 3; fail_at <= hi + 3; ++fail_at) {
+            const Expansion one = expand_with(packed, ExpandThreads::One, 1, fail_at);
+            const Expansion two = expand_with(packed, ExpandThreads::Two, 1, fail_at);
+            EXPECT_EQ(one.status, vyr::CodecStatus::ReadError) << name << " " << fail_at;
+            EXPECT_EQ(two.status, one.status) << name << " " << fail_at;
+            EXPECT_EQ(two.write_calls, one.write_calls) << name << " " << fail_at;
+            EXPECT_TRUE(two.bytes == one.bytes) << name << " " << fail_at;
+        }
+    }
+}
+
 // Once the sink refuses, the decoding side stops soon after rather than decoding the rest
 // for nothing: it reads a small share of a long stream, whichever way it runs.
 TEST(CodecExpandThreads, RefusingSinkStopsTheDecodingEarly) {
