@@ -104,7 +104,7 @@ void WindowWriter::code(std::span<const Token> tokens) {
                 static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
             const std::uint8_t* from = out - d - 1;
             if (d >= kLook) {
-                std::memcpy(out, from, kLook + 1);
+                std::memcpy(out, from, kLook + 1);  // as in the one-thread loop
             } else {
                 for (unsigned k = 0; k < n; ++k) out[k] = from[k];
             }
@@ -125,7 +125,7 @@ public:
     CodecStatus run(std::uint32_t length, bool pipelined);
 
 private:
-    // Bit input state, kept in locals of run() while it decodes.
+    // Bit input state, as the slow refill sees it.
     struct Bits {
         std::uint64_t word = 0;  // most significant bit first
         unsigned count = 0;
@@ -151,6 +151,10 @@ private:
     CodecStatus failure_ = CodecStatus::Ok;
 
     std::array<std::uint8_t, kChunk + 8> in_{};
+    // Where in_ ends, and where the token block ends: compared on every symbol but on no
+    // chain from one symbol to the next, so left in memory for the registers that are.
+    std::size_t in_end_ = 0;
+    Token* tokens_end_ = nullptr;
     std::uint64_t code_bytes_ = 0;     // bytes of code stream taken from the source
     std::uint64_t phantom_bytes_ = 0;  // zero bytes made up after the source ended
     bool source_ended_ = false;
@@ -286,15 +290,17 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
     std::uint8_t* out = kTokens ? nullptr : start_window(window_);
     std::uint8_t* const chunk_end = kTokens ? nullptr : out + kChunk;
     Token* tokens = nullptr;
-    Token* tokens_end = nullptr;
     if constexpr (kTokens) {
         tokens = pipe->block().data();
-        tokens_end = tokens + pipe->block().size();
+        tokens_end_ = tokens + pipe->block().size();
     }
     std::uint64_t left = length_;
-    const std::uint16_t* const child = code_.child.data();
-    const std::uint8_t* const input = in_.data();
-    Bits in;
+    // The bit input in locals, so that they stay in registers: the word passed through the
+    // stack on every symbol while the slow refill could see it.
+    std::uint64_t word_in = 0;
+    unsigned count = 0;
+    std::size_t pos = 0;
+    in_end_ = 0;
     // The path decoded, root's child first, after spare positions for update_fixed.
     std::array<std::uint16_t, kTopBits + kMaxPath> path_space;
     for (unsigned i = 0; i < kTopBits; ++i) {
@@ -311,12 +317,12 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
     };
     while (left > 0) {
         if constexpr (kTokens) {
-            if (tokens == tokens_end) {
+            if (tokens == tokens_end_) {
                 pipe->pass(pipe->block().size());
                 // The rest would only be drained.
                 if (pipe->consumer_failed()) return CodecStatus::WriteError;
                 tokens = pipe->block().data();
-                tokens_end = tokens + pipe->block().size();
+                tokens_end_ = tokens + pipe->block().size();
             }
         } else if (out >= chunk_end) {
             // Whole chunks only, so that writes to a file stay on page boundaries: the
@@ -324,20 +330,28 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
             if (!flush_output(chunk_end)) return failure_;
             out = slide_window(window_, out);
         }
-        if (in.count <= 56) {
-            if (in.end - in.pos >= 8) {
-                in.word |= load_be64(input + in.pos) >> in.count;
-                in.pos += (63 - in.count) >> 3;
-                in.count |= 56;
-            } else if (!refill_slowly(in)) {
-                pass_rest();
-                return failure_;
+        if (count <= 56) {
+            if (in_end_ - pos >= 8) {
+                word_in |= load_be64(in_.data() + pos) >> count;
+                pos += (63 - count) >> 3;
+                count |= 56;
+            } else {
+                Bits in{word_in, count, pos, in_end_};
+                const bool more = refill_slowly(in);
+                word_in = in.word;
+                count = in.count;
+                pos = in.pos;
+                in_end_ = in.end;
+                if (!more) {
+                    pass_rest();
+                    return failure_;
+                }
             }
         }
         // At least 57 bits are buffered: enough for the longest symbol code (a Huffman tree
         // whose root count stays at most 0x8000 is under 24 levels deep) and a distance.
         if (code_.changed_n != 0 || code_.all_changed) refresh_top();
-        std::uint64_t word = in.word;
+        std::uint64_t word = word_in;
         const TopEntry& entry = top_[word >> (64 - kTopBits)];
         std::memcpy(path, entry.path.data(), sizeof entry.path);
         unsigned c = entry.c;
@@ -346,7 +360,7 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
         while (c < kNodes) {
             const unsigned node = c + static_cast<unsigned>(word >> 63);
             path[used++] = static_cast<std::uint16_t>(node);
-            c = child[node];
+            c = code_.child[node];
             word <<= 1;
         }
         const unsigned depth = used;
@@ -362,23 +376,12 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
             __builtin_prefetch(tokens + 256, 1);
 #endif
         }
-        if constexpr (kTokens) {
-            // Nothing to copy here, so a literal and a match take the same steps, without a
-            // branch on which it is: a literal reads a distance too and keeps none of it.
-            const unsigned match = 0u - static_cast<unsigned>(symbol >= 256);  // all ones
-            const auto top = static_cast<unsigned>(word >> 56);
-            const unsigned len = kPosition.upper_len[top];
-            const unsigned d = (unsigned{kPosition.upper[top]} << 6) |
-                               (static_cast<unsigned>(word >> (58 - len)) & 0x3Fu);
-            const unsigned distance_bits = (len + 6) & match;
-            word <<= distance_bits;
-            used += distance_bits;
-            *tokens++ = symbol | ((d << 16) & match);
-            // A literal gives one byte, a match symbol - 253 cut at what is left.
-            const unsigned n = 1u + ((symbol - 254u) & match);
-            left -= std::min<std::uint64_t>(n, left);
-        } else if (symbol < 256) {
-            *out++ = static_cast<std::uint8_t>(symbol);
+        if (symbol < 256) {
+            if constexpr (kTokens) {
+                *tokens++ = symbol;
+            } else {
+                *out++ = static_cast<std::uint8_t>(symbol);
+            }
             --left;
         } else {
             const auto top = static_cast<unsigned>(word >> 56);
@@ -389,19 +392,23 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
             used += len + 6;
             const auto n =
                 static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
-            const std::uint8_t* from = out - d - 1;
-            if (d >= kLook) {
-                // Far enough back not to overlap: copy a fixed block, possibly past n (those
-                // bytes are rewritten later).
-                std::memcpy(out, from, kLook + 1);
+            if constexpr (kTokens) {
+                *tokens++ = symbol | (d << 16);
             } else {
-                for (unsigned k = 0; k < n; ++k) out[k] = from[k];
+                const std::uint8_t* from = out - d - 1;
+                if (d >= kLook) {
+                    // Far enough back not to overlap: copy a fixed block, possibly past n
+                    // (those bytes are rewritten later).
+                    std::memcpy(out, from, kLook + 1);
+                } else {
+                    for (unsigned k = 0; k < n; ++k) out[k] = from[k];
+                }
+                out += n;
             }
-            out += n;
             left -= n;
         }
-        in.word = word;
-        in.count -= used;
+        word_in = word;
+        count -= used;
         if (depth <= kTopBits) [[likely]] {
             code_.update_fixed<kTopBits>(symbol, &path[depth - 1]);
         } else {
@@ -414,7 +421,7 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
         return failure_;
     }
     // Bits taken past the real end of the stream were made-up zeros.
-    if (phantom_bytes_ * 8 > in.count) return CodecStatus::Truncated;
+    if (phantom_bytes_ * 8 > count) return CodecStatus::Truncated;
     return CodecStatus::Ok;
 }
 
