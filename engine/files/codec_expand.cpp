@@ -269,6 +269,10 @@ CodecStatus Decoder::run(std::uint32_t length, bool pipelined) {
 CodecStatus Decoder::run_pipelined() {
     auto writer = std::make_unique<WindowWriter>(sink_, window_, length_);
     auto pipe = std::make_unique<WriterPipe>(*writer, true);
+    // The writer needs a fraction of the decoder's time per block: waking it for every
+    // second block halves the wake-ups the decoding thread pays for (0.8 ms of 28 on 4 MB
+    // of text), and two blocks stay free to fill meanwhile.
+    pipe->wake_every(2);
     CodecStatus status;
     try {
         status = decode<true>(pipe.get());

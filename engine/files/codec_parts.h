@@ -360,6 +360,11 @@ public:
     // may as well stop (finish() then raises the failure).
     bool consumer_failed() const { return consumer_failed_.load(std::memory_order_relaxed); }
 
+    // Wakes a waiting coding thread only once `blocks` blocks are full (at most all of them)
+    // rather than at every block: for a coding stage much faster than the producer, fewer
+    // wake-ups to pay for. Set before the first block is handed over.
+    void wake_every(unsigned blocks) { wake_at_ = std::clamp(blocks, 1u, kBlocks); }
+
     // Codes what is left; returns once every token is coded. A failure of the coding thread
     // is raised here, in the caller's.
     void finish() {
@@ -384,7 +389,7 @@ private:
         }
         std::unique_lock lock(mutex_);
         ++full_;
-        changed_.notify_all();
+        if (full_ >= wake_at_) changed_.notify_all();
         changed_.wait(lock, [this] { return full_ < kBlocks; });
         head_ = (tail_ + full_) % kBlocks;
         blocks_[head_].n = 0;
@@ -435,6 +440,7 @@ private:
     unsigned tail_ = 0;
     unsigned full_ = 0;
     bool closing_ = false;
+    unsigned wake_at_ = 1;
     std::exception_ptr failure_;
     std::atomic<bool> consumer_failed_{false};
     std::thread worker_;
