@@ -1,6 +1,7 @@
 // The expander over arbitrary bytes, in memory: whatever the header claims, the output stays
-// within the stored length and twelve bytes per code byte; and every input compresses and
-// expands back to itself.
+// within the stored length and twelve bytes per code byte; the writing stage on a thread of
+// its own gives the same bytes and status as the one-thread loop; and every input
+// compresses and expands back to itself.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "files/codec.h"
+#include "files/codec_expand.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> input(data, size);
@@ -26,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool produced = status == vyr::CodecStatus::Ok || status == vyr::CodecStatus::Truncated;
         if (produced && out.size() != claimed) std::abort();
     }
+    std::vector<std::uint8_t> piped;
+    vyr::MemorySource piped_in(input);
+    vyr::VectorSink piped_out(piped);
+    const vyr::CodecStatus piped_status =
+        vyr::codec_detail::expand_stream_with(piped_in, piped_out, vyr::codec_detail::ExpandThreads::Two);
+    if (piped_status != status || piped != out) std::abort();
 
     std::vector<std::uint8_t> packed;
     const vyr::CodecStatus packed_status = vyr::compress_bytes(input, packed);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "files/codec.h"
+#include "files/codec_expand.h"
 #include "files/codec_parts.h"
 
 namespace vyr {
@@ -23,14 +24,108 @@ bool read_header(ByteSource& source, std::array<std::uint8_t, kCodecHeaderSize>&
     return true;
 }
 
+// Output window: the last kRing bytes written (the dictionary), then the bytes not yet handed
+// to the sink; a match may run up to kLook + 1 bytes past the chunk's end.
+using Window = std::array<std::uint8_t, kRing + kChunk + kLook + 1>;
+
+// The dictionary before the first byte: ring positions from kStart on (not written yet) hold
+// zeros, the others spaces. Returns where the first byte goes.
+std::uint8_t* start_window(Window& window) {
+    std::fill(window.begin(), window.begin() + kLook, std::uint8_t{0});
+    std::fill(window.begin() + kLook, window.begin() + kRing, std::uint8_t{' '});
+    return window.data() + kRing;
+}
+
+// Hands the bytes from the chunk's start to `end` to the sink.
+bool flush_window(ByteSink& sink, const Window& window, const std::uint8_t* end) {
+    const std::uint8_t* begin = window.data() + kRing;
+    return end <= begin || sink.write(std::span(begin, end));
+}
+
+// After the chunk has been handed over: its last kRing bytes become the dictionary again and
+// the bytes made past its end (the rest of a match) start the next one. Returns where the
+// next byte goes.
+std::uint8_t* slide_window(Window& window, const std::uint8_t* out) {
+    const std::uint8_t* const chunk_end = window.data() + kRing + kChunk;
+    const auto past = static_cast<std::size_t>(out - chunk_end);
+    std::memmove(window.data(), chunk_end - kRing, kRing + past);
+    return window.data() + kRing + past;
+}
+
+// The writing stage of a pipelined expansion: turns tokens back into bytes in the window and
+// hands full chunks to the sink, at the same places as the one-thread loop does, so that a
+// sink sees the same calls either way.
+class WindowWriter {
+public:
+    struct Refused {};  // the sink refused a chunk; thrown to end the stage
+
+    WindowWriter(ByteSink& sink, Window& window, std::uint64_t length)
+        : sink_(sink), window_(window), left_(length), out_(start_window(window)) {}
+
+    void code(std::span<const Token> tokens);
+    // After the last token: the bytes not yet handed over.
+    bool flush_rest() { return flush_window(sink_, window_, out_); }
+    // After the decoder failed: the chunk its last token completed, if any, as the one-thread
+    // loop hands it over before it reads on.
+    bool flush_full_chunk() {
+        std::uint8_t* const chunk_end = window_.data() + kRing + kChunk;
+        if (out_ < chunk_end) return true;
+        if (!flush_window(sink_, window_, chunk_end)) return false;
+        out_ = slide_window(window_, out_);
+        return true;
+    }
+
+private:
+    ByteSink& sink_;
+    Window& window_;
+    std::uint64_t left_;
+    std::uint8_t* out_;
+};
+
+void WindowWriter::code(std::span<const Token> tokens) {
+    std::uint8_t* const chunk_end = window_.data() + kRing + kChunk;
+    std::uint8_t* out = out_;
+    std::uint64_t left = left_;
+    for (const Token t : tokens) {
+        // Before each token, as in the one-thread loop: the last chunk then goes out whole
+        // with the rest, and the sink sees the same calls.
+        if (out >= chunk_end) {
+            if (!flush_window(sink_, window_, chunk_end)) throw Refused{};
+            out = slide_window(window_, out);
+        }
+        const unsigned symbol = t & 0xFFFFu;
+        if (symbol < 256) {
+            *out++ = static_cast<std::uint8_t>(symbol);
+            --left;
+        } else {
+            const unsigned d = t >> 16;
+            // The decoder cut the last match at the stored length; so does this.
+            const auto n =
+                static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
+            const std::uint8_t* from = out - d - 1;
+            if (d >= kLook) {
+                std::memcpy(out, from, kLook + 1);  // as in the one-thread loop
+            } else {
+                for (unsigned k = 0; k < n; ++k) out[k] = from[k];
+            }
+            out += n;
+            left -= n;
+        }
+    }
+    out_ = out;
+    left_ = left;
+}
+
+using WriterPipe = TokenPipe<WindowWriter>;
+
 class Decoder {
 public:
     Decoder(ByteSource& source, ByteSink& sink) : source_(source), sink_(sink) {}
 
-    CodecStatus run(std::uint32_t length);
+    CodecStatus run(std::uint32_t length, bool pipelined);
 
 private:
-    // Bit input state, kept in locals of run() while it decodes.
+    // Bit input state, as the slow refill sees it.
     struct Bits {
         std::uint64_t word = 0;  // most significant bit first
         unsigned count = 0;
@@ -39,6 +134,11 @@ private:
     };
     bool refill_slowly(Bits& in);
     bool flush_output(const std::uint8_t* end);
+    CodecStatus run_pipelined();
+    // The decoding loop. kTokens: tokens go to the pipe's writing stage; otherwise the bytes
+    // are made here, in the window.
+    template <bool kTokens>
+    CodecStatus decode(WriterPipe* pipe);
 
     using TopPath = std::array<std::uint16_t, kTopBits>;
     void refresh_top();
@@ -51,15 +151,18 @@ private:
     CodecStatus failure_ = CodecStatus::Ok;
 
     std::array<std::uint8_t, kChunk + 8> in_{};
+    // Where in_ ends, and where the token block ends: compared on every symbol but on no
+    // chain from one symbol to the next, so left in memory for the registers that are.
+    std::size_t in_end_ = 0;
+    Token* tokens_end_ = nullptr;
     std::uint64_t code_bytes_ = 0;     // bytes of code stream taken from the source
     std::uint64_t phantom_bytes_ = 0;  // zero bytes made up after the source ended
     bool source_ended_ = false;
 
     AdaptiveCode<true> code_;
     std::array<TopEntry, std::size_t{1} << kTopBits> top_{};
-    // Output window: the last kRing bytes written (the dictionary), then the bytes not yet
-    // handed to the sink; a match may run up to kLook + 1 bytes past the chunk's end.
-    std::array<std::uint8_t, kRing + kChunk + kLook + 1> window_{};
+    // Written by the writing stage's thread when pipelined: kept off the decoder's lines.
+    alignas(64) Window window_;
 };
 
 // Tops the bit buffer up to at least 57 bits, a byte at a time, reading the source when the
@@ -146,30 +249,62 @@ void Decoder::fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& 
 }
 
 bool Decoder::flush_output(const std::uint8_t* end) {
-    const std::uint8_t* begin = window_.data() + kRing;
-    if (end > begin && !sink_.write(std::span(begin, end))) {
+    if (!flush_window(sink_, window_, end)) {
         failure_ = CodecStatus::WriteError;
         return false;
     }
     return true;
 }
 
-CodecStatus Decoder::run(std::uint32_t length) {
+CodecStatus Decoder::run(std::uint32_t length, bool pipelined) {
     length_ = length;
     code_.reset();
     code_.top = top_.data();
-    // The dictionary before the first byte: ring positions from kStart on (not written yet)
-    // hold zeros, the others spaces.
-    std::fill(window_.begin(), window_.begin() + kLook, std::uint8_t{0});
-    std::fill(window_.begin() + kLook, window_.begin() + kRing, std::uint8_t{' '});
+    return pipelined ? run_pipelined() : decode<false>(nullptr);
+}
 
-    std::uint8_t* const chunk_start = window_.data() + kRing;
-    std::uint8_t* const chunk_end = chunk_start + kChunk;
-    std::uint8_t* out = chunk_start;
-    std::uint64_t left = length;
-    const std::uint16_t* const child = code_.child.data();
-    const std::uint8_t* const input = in_.data();
-    Bits in;
+// The bit stream and the adaptive tree are one serial chain, but the bytes never feed back
+// into decoding: this thread decodes and the writing stage copies the matches and writes,
+// on its own thread.
+CodecStatus Decoder::run_pipelined() {
+    auto writer = std::make_unique<WindowWriter>(sink_, window_, length_);
+    auto pipe = std::make_unique<WriterPipe>(*writer, true);
+    // The writer needs a fraction of the decoder's time per block: waking it for every
+    // second block halves the wake-ups the decoding thread pays for (0.8 ms of 28 on 4 MB
+    // of text), and two blocks stay free to fill meanwhile.
+    pipe->wake_every(2);
+    CodecStatus status;
+    try {
+        status = decode<true>(pipe.get());
+        // Also after a failure of the decoder: the writer still hands over the chunks
+        // completed before it, as the one-thread loop would have; and a refusal of the sink,
+        // which the one-thread loop would have met first, wins.
+        pipe->finish();
+    } catch (const WindowWriter::Refused&) {
+        return CodecStatus::WriteError;
+    }
+    const bool ended = status == CodecStatus::Ok || status == CodecStatus::Truncated;
+    if (!(ended ? writer->flush_rest() : writer->flush_full_chunk())) return CodecStatus::WriteError;
+    return status;
+}
+
+template <bool kTokens>
+CodecStatus Decoder::decode(WriterPipe* pipe) {
+    // The window is the writer's when pipelined.
+    std::uint8_t* out = kTokens ? nullptr : start_window(window_);
+    std::uint8_t* const chunk_end = kTokens ? nullptr : out + kChunk;
+    Token* tokens = nullptr;
+    if constexpr (kTokens) {
+        tokens = pipe->block().data();
+        tokens_end_ = tokens + pipe->block().size();
+    }
+    std::uint64_t left = length_;
+    // The bit input in locals, so that they stay in registers: the word passed through the
+    // stack on every symbol while the slow refill could see it.
+    std::uint64_t word_in = 0;
+    unsigned count = 0;
+    std::size_t pos = 0;
+    in_end_ = 0;
     // The path decoded, root's child first, after spare positions for update_fixed.
     std::array<std::uint16_t, kTopBits + kMaxPath> path_space;
     for (unsigned i = 0; i < kTopBits; ++i) {
@@ -177,25 +312,50 @@ CodecStatus Decoder::run(std::uint32_t length) {
     }
     std::uint16_t* const path = path_space.data() + kTopBits;
 
-    while (left > 0) {
-        if (out >= chunk_end) {
-            if (!flush_output(out)) return failure_;
-            std::memmove(window_.data(), out - kRing, kRing);
-            out = chunk_start;
+    // Pipelined, whatever ends the loop hands the tokens so far to the writer.
+    const auto pass_rest = [&] {
+        if constexpr (kTokens) {
+            const std::span<Token> block = pipe->block();
+            pipe->pass(static_cast<std::size_t>(tokens - block.data()));
         }
-        if (in.count <= 56) {
-            if (in.end - in.pos >= 8) {
-                in.word |= load_be64(input + in.pos) >> in.count;
-                in.pos += (63 - in.count) >> 3;
-                in.count |= 56;
-            } else if (!refill_slowly(in)) {
-                return failure_;
+    };
+    while (left > 0) {
+        if constexpr (kTokens) {
+            if (tokens == tokens_end_) {
+                pipe->pass(pipe->block().size());
+                // The rest would only be drained.
+                if (pipe->consumer_failed()) return CodecStatus::WriteError;
+                tokens = pipe->block().data();
+                tokens_end_ = tokens + pipe->block().size();
+            }
+        } else if (out >= chunk_end) {
+            // Whole chunks only, so that writes to a file stay on page boundaries: the
+            // file system then takes them, and later frees them, a third faster.
+            if (!flush_output(chunk_end)) return failure_;
+            out = slide_window(window_, out);
+        }
+        if (count <= 56) {
+            if (in_end_ - pos >= 8) {
+                word_in |= load_be64(in_.data() + pos) >> count;
+                pos += (63 - count) >> 3;
+                count |= 56;
+            } else {
+                Bits in{word_in, count, pos, in_end_};
+                const bool more = refill_slowly(in);
+                word_in = in.word;
+                count = in.count;
+                pos = in.pos;
+                in_end_ = in.end;
+                if (!more) {
+                    pass_rest();
+                    return failure_;
+                }
             }
         }
         // At least 57 bits are buffered: enough for the longest symbol code (a Huffman tree
         // whose root count stays at most 0x8000 is under 24 levels deep) and a distance.
         if (code_.changed_n != 0 || code_.all_changed) refresh_top();
-        std::uint64_t word = in.word;
+        std::uint64_t word = word_in;
         const TopEntry& entry = top_[word >> (64 - kTopBits)];
         std::memcpy(path, entry.path.data(), sizeof entry.path);
         unsigned c = entry.c;
@@ -204,13 +364,28 @@ CodecStatus Decoder::run(std::uint32_t length) {
         while (c < kNodes) {
             const unsigned node = c + static_cast<unsigned>(word >> 63);
             path[used++] = static_cast<std::uint16_t>(node);
-            c = child[node];
+            c = code_.child[node];
             word <<= 1;
         }
         const unsigned depth = used;
         const unsigned symbol = c - kNodes;
+        if constexpr (kTokens) {
+            // The writer's core last read the lines this block is filled into: asking for them
+            // to write well ahead keeps the stores from waiting on that core. Without it the
+            // decoding took a fifth longer when the two threads ran on distant cores.
+            // (PREFETCHW is a no-op where it is not supported; GCC's builtin would only read.)
+#if defined(__x86_64__)
+            asm volatile("prefetchw %0" : : "m"(tokens[256]));
+#else
+            __builtin_prefetch(tokens + 256, 1);
+#endif
+        }
         if (symbol < 256) {
-            *out++ = static_cast<std::uint8_t>(symbol);
+            if constexpr (kTokens) {
+                *tokens++ = symbol;
+            } else {
+                *out++ = static_cast<std::uint8_t>(symbol);
+            }
             --left;
         } else {
             const auto top = static_cast<unsigned>(word >> 56);
@@ -221,32 +396,40 @@ CodecStatus Decoder::run(std::uint32_t length) {
             used += len + 6;
             const auto n =
                 static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
-            const std::uint8_t* from = out - d - 1;
-            if (d >= kLook) {
-                // Far enough back not to overlap: copy a fixed block, possibly past n (those
-                // bytes are rewritten later).
-                std::memcpy(out, from, kLook + 1);
+            if constexpr (kTokens) {
+                *tokens++ = symbol | (d << 16);
             } else {
-                for (unsigned k = 0; k < n; ++k) out[k] = from[k];
+                const std::uint8_t* from = out - d - 1;
+                if (d >= kLook) {
+                    // Far enough back not to overlap: copy a fixed block, possibly past n
+                    // (those bytes are rewritten later).
+                    std::memcpy(out, from, kLook + 1);
+                } else {
+                    for (unsigned k = 0; k < n; ++k) out[k] = from[k];
+                }
+                out += n;
             }
-            out += n;
             left -= n;
         }
-        in.word = word;
-        in.count -= used;
+        word_in = word;
+        count -= used;
         if (depth <= kTopBits) [[likely]] {
             code_.update_fixed<kTopBits>(symbol, &path[depth - 1]);
         } else {
             code_.update_along<-1>(symbol, &path[depth - 1], depth);
         }
     }
-    if (!flush_output(out)) return failure_;
+    if constexpr (kTokens) {
+        pass_rest();  // the pipelined caller flushes the rest after the writer's last block
+    } else if (!flush_output(out)) {
+        return failure_;
+    }
     // Bits taken past the real end of the stream were made-up zeros.
-    if (phantom_bytes_ * 8 > in.count) return CodecStatus::Truncated;
+    if (phantom_bytes_ * 8 > count) return CodecStatus::Truncated;
     return CodecStatus::Ok;
 }
 
-CodecStatus expand_after_header(ByteSource& source, ByteSink& sink) {
+CodecStatus expand_after_header(ByteSource& source, ByteSink& sink, ExpandThreads threads) {
     std::array<std::uint8_t, kCodecHeaderSize> header{};
     if (!read_header(source, header)) {
         return source.failed() ? CodecStatus::ReadError : CodecStatus::BadHeader;
@@ -255,15 +438,25 @@ CodecStatus expand_after_header(ByteSource& source, ByteSink& sink) {
                                  (std::uint32_t{header[2]} << 16) |
                                  (std::uint32_t{header[3]} << 8) | header[4];
     if (header[0] != kCodecMark || length == 0) return CodecStatus::BadHeader;
+    // One core, or too short to pay for a thread: the one-thread loop.
+    const bool pipelined = threads == ExpandThreads::Two ||
+                           (threads == ExpandThreads::ByLength && worth_threads(length));
     auto decoder = std::make_unique<Decoder>(source, sink);
-    return decoder->run(length);
+    return decoder->run(length, pipelined);
 }
-
 
 }  // namespace
 
+namespace codec_detail {
+
+CodecStatus expand_stream_with(ByteSource& source, ByteSink& sink, ExpandThreads threads) {
+    return expand_after_header(source, sink, threads);
+}
+
+}  // namespace codec_detail
+
 CodecStatus expand_stream(ByteSource& source, ByteSink& sink) {
-    return expand_after_header(source, sink);
+    return expand_after_header(source, sink, ExpandThreads::ByLength);
 }
 
 }  // namespace vyr

@@ -3,6 +3,7 @@
 // adaptive Huffman tree, word loads, and the pipe that carries tokens to another thread.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <condition_variable>
 #include <cstdint>
@@ -347,6 +348,23 @@ public:
         if (b.n == kBlockTokens) hand_over();
     }
 
+    // For a producer that fills blocks in place, keeping its position in a register: the
+    // (empty) block to fill, and handing it over with its first n tokens filled.
+    std::span<Token> block() { return blocks_[head_].tokens; }
+    void pass(std::size_t n) {
+        blocks_[head_].n = n;
+        hand_over();
+    }
+
+    // Whether the coding thread has failed: what follows is only drained, so the producer
+    // may as well stop (finish() then raises the failure).
+    bool consumer_failed() const { return consumer_failed_.load(std::memory_order_relaxed); }
+
+    // Wakes a waiting coding thread only once `blocks` blocks are full (at most all of them)
+    // rather than at every block: for a coding stage much faster than the producer, fewer
+    // wake-ups to pay for. Set before the first block is handed over.
+    void wake_every(unsigned blocks) { wake_at_ = std::clamp(blocks, 1u, kBlocks); }
+
     // Codes what is left; returns once every token is coded. A failure of the coding thread
     // is raised here, in the caller's.
     void finish() {
@@ -371,7 +389,7 @@ private:
         }
         std::unique_lock lock(mutex_);
         ++full_;
-        changed_.notify_all();
+        if (full_ >= wake_at_) changed_.notify_all();
         changed_.wait(lock, [this] { return full_ < kBlocks; });
         head_ = (tail_ + full_) % kBlocks;
         blocks_[head_].n = 0;
@@ -393,6 +411,7 @@ private:
                     coder_.code(std::span(b.tokens.data(), b.n));
                 } catch (...) {
                     failure_ = std::current_exception();  // the rest is only drained
+                    consumer_failed_.store(true, std::memory_order_relaxed);
                 }
             }
             std::lock_guard lock(mutex_);
@@ -421,7 +440,9 @@ private:
     unsigned tail_ = 0;
     unsigned full_ = 0;
     bool closing_ = false;
+    unsigned wake_at_ = 1;
     std::exception_ptr failure_;
+    std::atomic<bool> consumer_failed_{false};
     std::thread worker_;
 };
 

@@ -19,6 +19,7 @@
 
 #include "files/codec.h"
 #include "files/codec_paths.h"
+#include "files/codec_expand.h"
 
 namespace {
 
@@ -1068,6 +1069,254 @@ TEST(CodecSplitWay, SinkFailingPartWayIsReported) {
                                                           CompressWay::SplitTrees),
                      std::runtime_error)
             << room;
+    }
+}
+
+// Expansion splits into a decoding and a writing thread for long streams on more than one
+// core, and stays in one thread otherwise. Both ways are forced here, whatever the machine,
+// and must give the sink the same bytes and end with the same status; the streams are all
+// long enough for the threaded way to be the one chosen on its own.
+using vyr::codec_detail::ExpandThreads;
+
+// Hands out a stream in reads of up to `step` bytes and counts what it handed out; from
+// `fail_at` bytes on it reports a read error.
+class CountingSource final : public vyr::ByteSource {
+public:
+    CountingSource(const Bytes& bytes, std::size_t step, std::size_t fail_at)
+        : bytes_(bytes), step_(step), fail_at_(fail_at) {}
+    std::size_t read(std::span<std::uint8_t> buffer) override {
+        const std::size_t end = std::min(bytes_.size(), fail_at_);
+        const std::size_t n = std::min({buffer.size(), step_, end - pos_});
+        if (n == 0 && pos_ == fail_at_) failed_ = true;
+        std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer.begin());
+        pos_ += n;
+        return n;
+    }
+    bool failed() const override { return failed_; }
+    std::size_t handed_out() const { return pos_; }
+
+private:
+    const Bytes& bytes_;
+    std::size_t step_;
+    std::size_t fail_at_;
+    std::size_t pos_ = 0;
+    bool failed_ = false;
+};
+
+// Keeps what it is given up to `room` bytes, then refuses (or throws).
+class KeepingSink final : public vyr::ByteSink {
+public:
+    KeepingSink(std::size_t room, bool throws) : room_(room), throws_(throws) {}
+    bool write(std::span<const std::uint8_t> bytes) override {
+        ++calls;
+        if (bytes.size() > room_) {
+            if (throws_) throw std::runtime_error("sink full");
+            return false;
+        }
+        room_ -= bytes.size();
+        kept.insert(kept.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    Bytes kept;
+    std::size_t calls = 0;
+
+private:
+    std::size_t room_;
+    bool throws_;
+};
+
+constexpr std::size_t kNoLimit = SIZE_MAX;
+
+struct Expansion {
+    vyr::CodecStatus status;
+    Bytes bytes;
+    std::size_t write_calls;
+    std::size_t code_read;  // bytes the source handed out
+};
+
+Expansion expand_with(const Bytes& stream, ExpandThreads threads, std::size_t read_step = 1 << 16,
+                      std::size_t fail_read_at = kNoLimit, std::size_t sink_room = kNoLimit) {
+    CountingSource source(stream, read_step, fail_read_at);
+    KeepingSink sink(sink_room, false);
+    const vyr::CodecStatus status = vyr::codec_detail::expand_stream_with(source, sink, threads);
+    return {status, std::move(sink.kept), sink.calls, source.handed_out()};
+}
+
+Bytes with_stored_length(Bytes stream, std::uint64_t length) {
+    for (int i = 0; i < 4; ++i) stream[1 + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    return stream;
+}
+
+// Runs of one byte and short periods repeated: matches at distances under 15 that overlap
+// the bytes they make.
+Bytes runs_and_short_periods(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    Bytes out;
+    while (out.size() < n) {
+        const unsigned period = 1 + rng() % 14;
+        const unsigned repeat = 20 + rng() % 180;
+        Bytes unit(period);
+        for (auto& b : unit) b = static_cast<std::uint8_t>('a' + rng() % 26);
+        for (unsigned k = 0; k < repeat; ++k) out.push_back(unit[k % period]);
+    }
+    out.resize(n);
+    return out;
+}
+
+TEST(CodecExpandThreads, BothWaysGiveTheSameBytesAndStatus) {
+    constexpr std::size_t kLong = std::size_t{1} << 19;  // past the threaded threshold
+    const Bytes text = text_like(kLong, 101);
+    const Bytes packed_text = compress(text);
+    const Bytes random = random_bytes(300000, 102);
+    const Bytes runs = runs_and_short_periods(kLong, 103);
+    const Bytes packed_runs = compress(runs);
+    const std::size_t text_code = packed_text.size() - vyr::kCodecHeaderSize;
+
+    // Bit flips in a long stream, some with a cut or a changed length too.
+    std::mt19937 rng(104);
+    std::vector<Bytes> damaged;
+    for (int round = 0; round < 12; ++round) {
+        Bytes d = packed_runs;
+        for (int f = 0; f < 1 + round % 4; ++f) {
+            d[5 + rng() % (d.size() - 5)] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+        }
+        if (round % 3 == 1) d.resize(d.size() / 2 + rng() % (d.size() / 2));
+        if (round % 4 == 2) d = with_stored_length(d, 300000 + rng() % (12 * (d.size() - 5)));
+        damaged.push_back(std::move(d));
+    }
+
+    const struct {
+        const char* name;
+        const Bytes* original;  // what Ok or Truncated must give a prefix of, if anything
+        Bytes stream;
+        std::size_t read_step;
+        std::size_t fail_read_at;
+        std::size_t sink_room;
+        vyr::CodecStatus expected;
+    } cases[] = {
+        {"plain_text", &text, packed_text, 1 << 16, kNoLimit, kNoLimit, vyr::CodecStatus::Ok},
+        {"plain_text_in_odd_reads", &text, packed_text, 4099, kNoLimit, kNoLimit, vyr::CodecStatus::Ok},
+        {"random_bytes", &random, compress(random), 1 << 16, kNoLimit, kNoLimit, vyr::CodecStatus::Ok},
+        {"runs_overlapping_their_own_output", &runs, packed_runs, 1 << 16, kNoLimit, kNoLimit,
+         vyr::CodecStatus::Ok},
+        // Stored lengths that end inside the runs' matches, and on a chunk edge.
+        {"cut_by_the_stored_length", &runs, with_stored_length(packed_runs, 400007), 1 << 16, kNoLimit,
+         kNoLimit, vyr::CodecStatus::Ok},
+        {"cut_by_the_stored_length_later", &runs, with_stored_length(packed_runs, 458761), 1 << 16,
+         kNoLimit, kNoLimit, vyr::CodecStatus::Ok},
+        {"cut_at_a_chunk_edge", &runs, with_stored_length(packed_runs, 6 * 65536), 1 << 16, kNoLimit,
+         kNoLimit, vyr::CodecStatus::Ok},
+        {"stream_cut_short", &text,
+         Bytes(packed_text.begin(), packed_text.end() - static_cast<std::ptrdiff_t>(text_code / 3)),
+         1 << 16, kNoLimit, kNoLimit, vyr::CodecStatus::Truncated},
+        {"stored_length_too_large", nullptr, with_stored_length(packed_text, 12 * text_code + 1), 1 << 16,
+         kNoLimit, kNoLimit, vyr::CodecStatus::LengthTooLarge},
+        {"read_failure_part_way", nullptr, packed_text, 1 << 16, text_code / 2, kNoLimit,
+         vyr::CodecStatus::ReadError},
+        {"read_failure_in_odd_reads", nullptr, packed_text, 777, text_code / 3 + 5, kNoLimit,
+         vyr::CodecStatus::ReadError},
+        {"sink_refusing_the_first_chunk", nullptr, packed_text, 1 << 16, kNoLimit, 0,
+         vyr::CodecStatus::WriteError},
+        {"sink_refusing_part_way", nullptr, packed_text, 1 << 16, kNoLimit, 200000,
+         vyr::CodecStatus::WriteError},
+        {"sink_refusing_the_last_bytes", nullptr, packed_text, 1 << 16, kNoLimit, kLong - 1,
+         vyr::CodecStatus::WriteError},
+        // The sink refuses a chunk before the source's end shows the length too large;
+        // threaded, the decoding may reach that end before it sees the refusal.
+        {"sink_refusing_then_length_too_large", nullptr,
+         with_stored_length(packed_text, 12 * text_code + 1), 1 << 16, kNoLimit, 200000,
+         vyr::CodecStatus::WriteError},
+        {"sink_refusing_near_where_the_length_proves_too_large", nullptr,
+         with_stored_length(packed_text, 12 * text_code + 1), 1 << 16, kNoLimit, kLong - 2 * 65536 - 1,
+         vyr::CodecStatus::WriteError},
+    };
+    for (const auto& c : cases) {
+        const Expansion one =
+            expand_with(c.stream, ExpandThreads::One, c.read_step, c.fail_read_at, c.sink_room);
+        const Expansion two =
+            expand_with(c.stream, ExpandThreads::Two, c.read_step, c.fail_read_at, c.sink_room);
+        EXPECT_EQ(one.status, c.expected) << c.name;
+        EXPECT_EQ(two.status, one.status) << c.name;
+        EXPECT_EQ(two.write_calls, one.write_calls) << c.name;
+        EXPECT_TRUE(two.bytes == one.bytes) << c.name << ": " << two.bytes.size() << " against "
+                                            << one.bytes.size() << " bytes";
+        if (c.original != nullptr) {
+            ASSERT_EQ(one.bytes.size(), stored_length(c.stream)) << c.name;
+            const std::size_t good = c.expected == vyr::CodecStatus::Ok ? one.bytes.size()
+                                                                         : one.bytes.size() / 2;
+            EXPECT_TRUE(std::equal(one.bytes.begin(), one.bytes.begin() + static_cast<std::ptrdiff_t>(good),
+                                   c.original->begin()))
+                << c.name;
+        }
+    }
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        const Expansion one = expand_with(damaged[i], ExpandThreads::One);
+        const Expansion two = expand_with(damaged[i], ExpandThreads::Two);
+        EXPECT_EQ(two.status, one.status) << "damaged " << i;
+        EXPECT_TRUE(two.bytes == one.bytes) << "damaged " << i;
+        const std::uint64_t claimed = stored_length(damaged[i]);
+        if (two.status == vyr::CodecStatus::Ok || two.status == vyr::CodecStatus::Truncated) {
+            EXPECT_EQ(two.bytes.size(), claimed) << "damaged " << i;
+        } else {
+            EXPECT_LE(two.bytes.size(), claimed) << "damaged " << i;
+        }
+        EXPECT_LE(two.bytes.size(), 12 * (damaged[i].size() - 5)) << "damaged " << i;
+    }
+}
+
+// The one-thread loop hands a chunk over before it reads on, so a read failure just after
+// the token that fills a chunk still gives that chunk; so must the writing thread, which
+// only learns of the failure afterwards. The source fails at each byte around the first
+// place where that chunk goes out.
+TEST(CodecExpandThreads, ReadFailureRightAfterAChunkFillsGivesThatChunkEitherWay) {
+    for (const auto& [name, input] :
+         {std::pair{"text", text_like(std::size_t{1} << 19, 107)},
+          std::pair{"runs", runs_and_short_periods(std::size_t{1} << 19, 108)}}) {
+        const Bytes packed = compress(input);
+        // The first failure point (one-byte reads) at which the first chunk is written.
+        std::size_t lo = vyr::kCodecHeaderSize;
+        std::size_t hi = packed.size();
+        while (hi - lo > 1) {
+            const std::size_t mid = (lo + hi) / 2;
+            (expand_with(packed, ExpandThreads::One, 1, mid).write_calls > 0 ? hi : lo) = mid;
+        }
+        for (std::size_t fail_at = hi - 3; fail_at <= hi + 3; ++fail_at) {
+            const Expansion one = expand_with(packed, ExpandThreads::One, 1, fail_at);
+            const Expansion two = expand_with(packed, ExpandThreads::Two, 1, fail_at);
+            EXPECT_EQ(one.status, vyr::CodecStatus::ReadError) << name << " " << fail_at;
+            EXPECT_EQ(two.status, one.status) << name << " " << fail_at;
+            EXPECT_EQ(two.write_calls, one.write_calls) << name << " " << fail_at;
+            EXPECT_TRUE(two.bytes == one.bytes) << name << " " << fail_at;
+        }
+    }
+}
+
+// Once the sink refuses, the decoding side stops soon after rather than decoding the rest
+// for nothing: it reads a small share of a long stream, whichever way it runs.
+TEST(CodecExpandThreads, RefusingSinkStopsTheDecodingEarly) {
+    const Bytes input = text_like(std::size_t{6} << 20, 105);
+    const Bytes packed = compress(input);
+    for (const auto threads : {ExpandThreads::One, ExpandThreads::Two}) {
+        for (const std::size_t room : {std::size_t{0}, std::size_t{1} << 20}) {
+            const Expansion e = expand_with(packed, threads, 1 << 16, kNoLimit, room);
+            EXPECT_EQ(e.status, vyr::CodecStatus::WriteError) << room;
+            EXPECT_LT(e.code_read, packed.size() / 2)
+                << (threads == ExpandThreads::Two ? "two" : "one") << " threads, room " << room;
+        }
+    }
+}
+
+// A sink's own exception reaches the caller either way; the writing thread is joined.
+TEST(CodecExpandThreads, ThrowingSinkThrowsInTheCaller) {
+    const Bytes input = text_like(std::size_t{1} << 19, 106);
+    const Bytes packed = compress(input);
+    for (const auto threads : {ExpandThreads::One, ExpandThreads::Two}) {
+        for (const std::size_t room : {std::size_t{0}, std::size_t{300000}}) {
+            vyr::MemorySource source(packed);
+            KeepingSink sink(room, true);
+            EXPECT_THROW(vyr::codec_detail::expand_stream_with(source, sink, threads), std::runtime_error)
+                << room;
+        }
     }
 }
 
