@@ -640,6 +640,11 @@ event.end
 event.anim:end
   &ended = 1
 event.end
+event.window:move
+  &wmoves = &wmoves + 1
+  &wleft = window.1.left()
+  &wtop = window.1.top()
+event.end
 event.halt
   anim.1.speed(0)
 event.end
@@ -699,6 +704,9 @@ TEST_P(GlidingWindow, IsWhereTheServerShowsItAndIsDraggedFromThere) {
     settle(50);  // the toolkit hears of the last move
     EXPECT_EQ(win(1)->pos(), at);
     EXPECT_EQ(win(1)->geometry().topLeft(), at);
+    // Its moves reach the script as the window's own events, which see the new place.
+    EXPECT_GE(number("wmoves"), number("moves") / 2);
+    EXPECT_EQ(QPoint(number("wleft"), number("wtop")), at);
     point_at(at + QPoint(30, 20));
     fire("where");
     EXPECT_EQ(QPoint(number("left"), number("top")), at);
@@ -716,6 +724,7 @@ TEST_P(GlidingWindow, IsWhereTheServerShowsItAndIsDraggedFromThere) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return on_server() == dropped; }, kWaitMs));
     settle(50);
     EXPECT_EQ(win(1)->pos(), dropped);
+    EXPECT_EQ(QPoint(number("wleft"), number("wtop")), dropped);
     fire("where");
     EXPECT_EQ(QPoint(number("left"), number("top")), dropped);
     EXPECT_EQ(QPoint(number("px"), number("py")), QPoint(30, 20));
