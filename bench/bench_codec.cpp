@@ -71,7 +71,9 @@ void BM_Expand(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Compress)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Expand)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Wall-clock rates: large inputs are compressed and expanded on threads of their own, whose
+// time the calling thread's CPU time leaves out.
+BENCHMARK(BM_Compress)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Expand)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
