@@ -30,6 +30,9 @@ public:
     static constexpr int kMaxDatagram = 65507;
 
     explicit UdpClient(gui::QtHost& host);
+    ~UdpClient() override;
+    UdpClient(const UdpClient&) = delete;
+    UdpClient& operator=(const UdpClient&) = delete;
 
     // 0 stops listening. The status event says whether listening began.
     void set_local_port(int port);
@@ -44,10 +47,6 @@ public:
     std::string from_ip;
     int from_port = 0;
 
-    ~UdpClient() override;
-    UdpClient(const UdpClient&) = delete;
-    UdpClient& operator=(const UdpClient&) = delete;
-
 private:
     // The socket is a plain one: the toolkit's network library alone cost every engine
     // about 2.5 ms of start-up, for a family most scripts never use.
@@ -61,7 +60,7 @@ private:
     int fd_ = -1;
     bool v6_ = false;  // one socket for both families (IPv4 peers as mapped addresses)
     std::unique_ptr<QSocketNotifier> readable_;
-    unsigned generation_ = 0;  // a new socket each time: a handler may replace it
+    unsigned generation_ = 0;  // counts sockets: reading stops when the socket changes
     int local_port_ = 0;
     std::string last_;
     std::vector<char> buffer_;
