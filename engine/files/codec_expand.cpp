@@ -212,6 +212,7 @@ void Decoder::refresh_top() {
     }
     code_.changed_n = 0;
     code_.all_changed = false;
+    code_.stale = false;
 }
 
 // The part below heap index `heap`: depth d = bit_width - 2, the low d + 1 bits are the way
@@ -237,8 +238,13 @@ void Decoder::fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& 
     const unsigned next = code_.child[node];
     if (next >= kNodes || depth + 1 == kTopBits) {
         const unsigned shift = kTopBits - depth - 1;
+        TopPath up;
+        for (unsigned k = 0; k <= depth; ++k) up[k] = path[depth - k];
+        for (unsigned k = depth + 1; k < kTopBits; ++k) {
+            up[k] = static_cast<std::uint16_t>(AdaptiveCode<true>::kSpare - 2 * (k - depth - 1));
+        }
         for (unsigned i = bits << shift; i < (bits + 1) << shift; ++i) {
-            top_[i].path = path;
+            top_[i].up = up;
             top_[i].c = static_cast<std::uint16_t>(next);
             top_[i].used = static_cast<std::uint16_t>(depth + 1);
         }
@@ -305,12 +311,8 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
     unsigned count = 0;
     std::size_t pos = 0;
     in_end_ = 0;
-    // The path decoded, root's child first, after spare positions for update_fixed.
-    std::array<std::uint16_t, kTopBits + kMaxPath> path_space;
-    for (unsigned i = 0; i < kTopBits; ++i) {
-        path_space[kTopBits - 1 - i] = static_cast<std::uint16_t>(AdaptiveCode<true>::kSpare - 2 * i);
-    }
-    std::uint16_t* const path = path_space.data() + kTopBits;
+    // The path below the table's levels, when a code goes on past them.
+    std::array<std::uint16_t, kMaxPath> below;
 
     // Pipelined, whatever ends the loop hands the tokens so far to the writer.
     const auto pass_rest = [&] {
@@ -354,20 +356,20 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
         }
         // At least 57 bits are buffered: enough for the longest symbol code (a Huffman tree
         // whose root count stays at most 0x8000 is under 24 levels deep) and a distance.
-        if (code_.changed_n != 0 || code_.all_changed) refresh_top();
+        if (code_.stale) refresh_top();
         std::uint64_t word = word_in;
         const TopEntry& entry = top_[word >> (64 - kTopBits)];
-        std::memcpy(path, entry.path.data(), sizeof entry.path);
         unsigned c = entry.c;
         unsigned used = entry.used;
         word <<= used;
+        unsigned deeper = 0;
         while (c < kNodes) {
             const unsigned node = c + static_cast<unsigned>(word >> 63);
-            path[used++] = static_cast<std::uint16_t>(node);
+            below[deeper++] = static_cast<std::uint16_t>(node);
             c = code_.child[node];
             word <<= 1;
         }
-        const unsigned depth = used;
+        used += deeper;
         const unsigned symbol = c - kNodes;
         if constexpr (kTokens) {
             // The writer's core last read the lines this block is filled into: asking for them
@@ -413,10 +415,11 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
         }
         word_in = word;
         count -= used;
-        if (depth <= kTopBits) [[likely]] {
-            code_.update_fixed<kTopBits>(symbol, &path[depth - 1]);
+        // The table changes only before the next lookup, so its entry still holds the path.
+        if (deeper == 0) [[likely]] {
+            code_.update_fixed<kTopBits, 1>(symbol, entry.up.data());
         } else {
-            code_.update_along<-1>(symbol, &path[depth - 1], depth);
+            code_.update_below<kTopBits>(symbol, &below[deeper - 1], deeper, entry.up.data());
         }
     }
     if constexpr (kTokens) {
