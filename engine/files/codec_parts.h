@@ -214,10 +214,10 @@ struct AdaptiveCode {
     }
 
     // For a path deeper than the decoder's table: the n positions below it, from `last` (the
-    // leaf) back up, then the kSteps positions of the table's entry, leaf-first from `top`.
+    // leaf) back up, then the kSteps positions of the table's entry, leaf first from `upper`.
     template <unsigned kSteps>
     void update_below(unsigned symbol, const std::uint16_t* last, unsigned n,
-                      const std::uint16_t* top) {
+                      const std::uint16_t* upper) {
         if (freq[kRoot] == kMaxFreq) {
             update(symbol);
             return;
@@ -232,7 +232,7 @@ struct AdaptiveCode {
         }
 #pragma GCC unroll 16
         for (unsigned i = 0; i < kSteps; ++i) {
-            const unsigned c = top[i];
+            const unsigned c = upper[i];
             const unsigned k = ++freq[c];
             if (k > freq[c + 1]) [[unlikely]] {
                 climb(parent[exchange(c, k)]);
