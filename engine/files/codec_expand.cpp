@@ -336,22 +336,22 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
             if (!flush_output(chunk_end)) return failure_;
             out = slide_window(window_, out);
         }
-        if (count <= 56) {
-            if (in_end_ - pos >= 8) {
-                word_in |= load_be64(in_.data() + pos) >> count;
-                pos += (63 - count) >> 3;
-                count |= 56;
-            } else {
-                Bits in{word_in, count, pos, in_end_};
-                const bool more = refill_slowly(in);
-                word_in = in.word;
-                count = in.count;
-                pos = in.pos;
-                in_end_ = in.end;
-                if (!more) {
-                    pass_rest();
-                    return failure_;
-                }
+        // Topped up on every symbol, also when it is not needed: loading bits that are
+        // already there only ORs them in again, and there is no branch on the count to miss.
+        if (in_end_ - pos >= 8) [[likely]] {
+            word_in |= load_be64(in_.data() + pos) >> count;
+            pos += (63 - count) >> 3;
+            count |= 56;
+        } else if (count <= 56) {
+            Bits in{word_in, count, pos, in_end_};
+            const bool more = refill_slowly(in);
+            word_in = in.word;
+            count = in.count;
+            pos = in.pos;
+            in_end_ = in.end;
+            if (!more) {
+                pass_rest();
+                return failure_;
             }
         }
         // At least 57 bits are buffered: enough for the longest symbol code (a Huffman tree
