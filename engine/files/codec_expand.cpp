@@ -140,7 +140,10 @@ private:
     template <bool kTokens>
     CodecStatus decode(WriterPipe* pipe);
 
-    using TopPath = std::array<std::uint16_t, kTopBits>;
+    // The way down while filling the table, deepest position first, so that an entry's path
+    // is one run of it: the position at depth d sits at [kTopBits - 1 - d], and the spare
+    // positions that pad a short path follow the root's child.
+    using TopPath = std::array<std::uint16_t, 2 * kTopBits>;
     void refresh_top();
     void fill_top(unsigned heap);
     void fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& path);
@@ -221,10 +224,13 @@ void Decoder::fill_top(unsigned heap) {
     const unsigned depth = static_cast<unsigned>(std::bit_width(heap)) - 2;
     const unsigned bits = heap - (2u << depth);
     TopPath path{};
+    for (unsigned k = 0; k < kTopBits; ++k) {
+        path[kTopBits + k] = static_cast<std::uint16_t>(AdaptiveCode<true>::kSpare - 2 * k);
+    }
     unsigned c = code_.child[kRoot];
     for (unsigned k = 0; k < depth; ++k) {
         const unsigned node = c + ((bits >> (depth - k)) & 1u);
-        path[k] = static_cast<std::uint16_t>(node);
+        path[kTopBits - 1 - k] = static_cast<std::uint16_t>(node);
         c = code_.child[node];
         // A leaf above: this part is gone, and the change above it is filled in on its own.
         if (c >= kNodes) return;
@@ -233,16 +239,13 @@ void Decoder::fill_top(unsigned heap) {
 }
 
 void Decoder::fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& path) {
-    path[depth] = static_cast<std::uint16_t>(node);
+    path[kTopBits - 1 - depth] = static_cast<std::uint16_t>(node);
     code_.watched[node] = static_cast<std::uint16_t>((2u << depth) | bits);
     const unsigned next = code_.child[node];
     if (next >= kNodes || depth + 1 == kTopBits) {
         const unsigned shift = kTopBits - depth - 1;
-        TopPath up;
-        for (unsigned k = 0; k <= depth; ++k) up[k] = path[depth - k];
-        for (unsigned k = depth + 1; k < kTopBits; ++k) {
-            up[k] = static_cast<std::uint16_t>(AdaptiveCode<true>::kSpare - 2 * (k - depth - 1));
-        }
+        std::array<std::uint16_t, kTopBits> up;
+        std::memcpy(up.data(), &path[kTopBits - 1 - depth], sizeof up);
         for (unsigned i = bits << shift; i < (bits + 1) << shift; ++i) {
             top_[i].up = up;
             top_[i].c = static_cast<std::uint16_t>(next);
@@ -275,10 +278,12 @@ CodecStatus Decoder::run(std::uint32_t length, bool pipelined) {
 CodecStatus Decoder::run_pipelined() {
     auto writer = std::make_unique<WindowWriter>(sink_, window_, length_);
     auto pipe = std::make_unique<WriterPipe>(*writer, true);
-    // The writer needs a fraction of the decoder's time per block: waking it for every
-    // second block halves the wake-ups the decoding thread pays for (0.8 ms of 28 on 4 MB
-    // of text), and two blocks stay free to fill meanwhile.
-    pipe->wake_every(2);
+    // The writer needs a fraction of the decoder's time per block: waking it only once three
+    // blocks are full leaves a third of the wake-ups the decoding thread pays for (on 4 MB of
+    // text, every second block took 0.8 ms of 28 less than every block, every third another
+    // 0.3 to 1 ms), and the last block free, some 150 us of decoding, is time enough for the
+    // writer to start.
+    pipe->wake_every(3);
     CodecStatus status;
     try {
         status = decode<true>(pipe.get());
