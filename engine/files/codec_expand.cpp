@@ -281,7 +281,7 @@ CodecStatus Decoder::run_pipelined() {
     // The writer needs a fraction of the decoder's time per block: waking it only once three
     // blocks are full leaves a third of the wake-ups the decoding thread pays for (on 4 MB of
     // text, every second block took 0.8 ms of 28 less than every block, every third another
-    // 0.3 to 1 ms), and the last block free, some 150 us of decoding, is time enough for the
+    // 0.3 to 1 ms), and the last block free, some 180 us of decoding, is time enough for the
     // writer to start.
     pipe->wake_every(3);
     CodecStatus status;
