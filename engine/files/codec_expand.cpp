@@ -140,7 +140,10 @@ private:
     template <bool kTokens>
     CodecStatus decode(WriterPipe* pipe);
 
-    using TopPath = std::array<std::uint16_t, kTopBits>;
+    // The way down while filling the table, deepest position first, so that an entry's path
+    // is one run of it: the position at depth d sits at [kTopBits - 1 - d], and the spare
+    // positions that pad a short path follow the root's child.
+    using TopPath = std::array<std::uint16_t, 2 * kTopBits>;
     void refresh_top();
     void fill_top(unsigned heap);
     void fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& path);
@@ -212,6 +215,7 @@ void Decoder::refresh_top() {
     }
     code_.changed_n = 0;
     code_.all_changed = false;
+    code_.stale = false;
 }
 
 // The part below heap index `heap`: depth d = bit_width - 2, the low d + 1 bits are the way
@@ -220,10 +224,13 @@ void Decoder::fill_top(unsigned heap) {
     const unsigned depth = static_cast<unsigned>(std::bit_width(heap)) - 2;
     const unsigned bits = heap - (2u << depth);
     TopPath path{};
+    for (unsigned k = 0; k < kTopBits; ++k) {
+        path[kTopBits + k] = static_cast<std::uint16_t>(AdaptiveCode<true>::kSpare - 2 * k);
+    }
     unsigned c = code_.child[kRoot];
     for (unsigned k = 0; k < depth; ++k) {
         const unsigned node = c + ((bits >> (depth - k)) & 1u);
-        path[k] = static_cast<std::uint16_t>(node);
+        path[kTopBits - 1 - k] = static_cast<std::uint16_t>(node);
         c = code_.child[node];
         // A leaf above: this part is gone, and the change above it is filled in on its own.
         if (c >= kNodes) return;
@@ -232,13 +239,15 @@ void Decoder::fill_top(unsigned heap) {
 }
 
 void Decoder::fill_below(unsigned node, unsigned depth, unsigned bits, TopPath& path) {
-    path[depth] = static_cast<std::uint16_t>(node);
+    path[kTopBits - 1 - depth] = static_cast<std::uint16_t>(node);
     code_.watched[node] = static_cast<std::uint16_t>((2u << depth) | bits);
     const unsigned next = code_.child[node];
     if (next >= kNodes || depth + 1 == kTopBits) {
         const unsigned shift = kTopBits - depth - 1;
+        std::array<std::uint16_t, kTopBits> up;
+        std::memcpy(up.data(), &path[kTopBits - 1 - depth], sizeof up);
         for (unsigned i = bits << shift; i < (bits + 1) << shift; ++i) {
-            top_[i].path = path;
+            top_[i].up = up;
             top_[i].c = static_cast<std::uint16_t>(next);
             top_[i].used = static_cast<std::uint16_t>(depth + 1);
         }
@@ -269,10 +278,12 @@ CodecStatus Decoder::run(std::uint32_t length, bool pipelined) {
 CodecStatus Decoder::run_pipelined() {
     auto writer = std::make_unique<WindowWriter>(sink_, window_, length_);
     auto pipe = std::make_unique<WriterPipe>(*writer, true);
-    // The writer needs a fraction of the decoder's time per block: waking it for every
-    // second block halves the wake-ups the decoding thread pays for (0.8 ms of 28 on 4 MB
-    // of text), and two blocks stay free to fill meanwhile.
-    pipe->wake_every(2);
+    // The writer needs a fraction of the decoder's time per block: waking it only once three
+    // blocks are full leaves a third of the wake-ups the decoding thread pays for (on 4 MB of
+    // text, every second block took 0.8 ms of 28 less than every block, every third another
+    // 0.3 to 1 ms), and the last block free, some 180 us of decoding, is time enough for the
+    // writer to start.
+    pipe->wake_every(3);
     CodecStatus status;
     try {
         status = decode<true>(pipe.get());
@@ -305,12 +316,8 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
     unsigned count = 0;
     std::size_t pos = 0;
     in_end_ = 0;
-    // The path decoded, root's child first, after spare positions for update_fixed.
-    std::array<std::uint16_t, kTopBits + kMaxPath> path_space;
-    for (unsigned i = 0; i < kTopBits; ++i) {
-        path_space[kTopBits - 1 - i] = static_cast<std::uint16_t>(AdaptiveCode<true>::kSpare - 2 * i);
-    }
-    std::uint16_t* const path = path_space.data() + kTopBits;
+    // The path below the table's levels, when a code goes on past them.
+    std::array<std::uint16_t, kMaxPath> below;
 
     // Pipelined, whatever ends the loop hands the tokens so far to the writer.
     const auto pass_rest = [&] {
@@ -334,40 +341,40 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
             if (!flush_output(chunk_end)) return failure_;
             out = slide_window(window_, out);
         }
-        if (count <= 56) {
-            if (in_end_ - pos >= 8) {
-                word_in |= load_be64(in_.data() + pos) >> count;
-                pos += (63 - count) >> 3;
-                count |= 56;
-            } else {
-                Bits in{word_in, count, pos, in_end_};
-                const bool more = refill_slowly(in);
-                word_in = in.word;
-                count = in.count;
-                pos = in.pos;
-                in_end_ = in.end;
-                if (!more) {
-                    pass_rest();
-                    return failure_;
-                }
+        // Topped up on every symbol, also when it is not needed: loading bits that are
+        // already there only ORs them in again, and there is no branch on the count to miss.
+        if (in_end_ - pos >= 8) [[likely]] {
+            word_in |= load_be64(in_.data() + pos) >> count;
+            pos += (63 - count) >> 3;
+            count |= 56;
+        } else if (count <= 56) {
+            Bits in{word_in, count, pos, in_end_};
+            const bool more = refill_slowly(in);
+            word_in = in.word;
+            count = in.count;
+            pos = in.pos;
+            in_end_ = in.end;
+            if (!more) {
+                pass_rest();
+                return failure_;
             }
         }
         // At least 57 bits are buffered: enough for the longest symbol code (a Huffman tree
         // whose root count stays at most 0x8000 is under 24 levels deep) and a distance.
-        if (code_.changed_n != 0 || code_.all_changed) refresh_top();
+        if (code_.stale) refresh_top();
         std::uint64_t word = word_in;
         const TopEntry& entry = top_[word >> (64 - kTopBits)];
-        std::memcpy(path, entry.path.data(), sizeof entry.path);
         unsigned c = entry.c;
         unsigned used = entry.used;
         word <<= used;
+        unsigned deeper = 0;
         while (c < kNodes) {
             const unsigned node = c + static_cast<unsigned>(word >> 63);
-            path[used++] = static_cast<std::uint16_t>(node);
+            below[deeper++] = static_cast<std::uint16_t>(node);
             c = code_.child[node];
             word <<= 1;
         }
-        const unsigned depth = used;
+        used += deeper;
         const unsigned symbol = c - kNodes;
         if constexpr (kTokens) {
             // The writer's core last read the lines this block is filled into: asking for them
@@ -380,12 +387,25 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
             __builtin_prefetch(tokens + 256, 1);
 #endif
         }
-        if (symbol < 256) {
-            if constexpr (kTokens) {
-                *tokens++ = symbol;
-            } else {
-                *out++ = static_cast<std::uint8_t>(symbol);
-            }
+        if constexpr (kTokens) {
+            // Both kinds of symbol make one token, so without a branch: which kind comes next
+            // is the stream's least predictable turn (a quarter of all mispredictions on
+            // text). A literal's distance is worked out from the bits after it and dropped.
+            const bool match = symbol >= 256;
+            const auto top = static_cast<unsigned>(word >> 56);
+            const unsigned len = kPosition.upper_len[top];
+            const unsigned d = (unsigned{kPosition.upper[top]} << 6) |
+                               (static_cast<unsigned>(word >> (58 - len)) & 0x3Fu);
+            // As masks: left to choose, the compiler makes the branch again.
+            const unsigned mask = 0u - static_cast<unsigned>(match);
+            const unsigned extra = (len + 6) & mask;
+            word <<= extra;
+            used += extra;
+            *tokens++ = symbol | ((d << 16) & mask);
+            const unsigned want = 1u + ((symbol - 256 + kThreshold) & mask);
+            left -= std::min<std::uint64_t>(want, left);
+        } else if (symbol < 256) {
+            *out++ = static_cast<std::uint8_t>(symbol);
             --left;
         } else {
             const auto top = static_cast<unsigned>(word >> 56);
@@ -396,27 +416,24 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
             used += len + 6;
             const auto n =
                 static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
-            if constexpr (kTokens) {
-                *tokens++ = symbol | (d << 16);
+            const std::uint8_t* from = out - d - 1;
+            if (d >= kLook) {
+                // Far enough back not to overlap: copy a fixed block, possibly past n
+                // (those bytes are rewritten later).
+                std::memcpy(out, from, kLook + 1);
             } else {
-                const std::uint8_t* from = out - d - 1;
-                if (d >= kLook) {
-                    // Far enough back not to overlap: copy a fixed block, possibly past n
-                    // (those bytes are rewritten later).
-                    std::memcpy(out, from, kLook + 1);
-                } else {
-                    for (unsigned k = 0; k < n; ++k) out[k] = from[k];
-                }
-                out += n;
+                for (unsigned k = 0; k < n; ++k) out[k] = from[k];
             }
+            out += n;
             left -= n;
         }
         word_in = word;
         count -= used;
-        if (depth <= kTopBits) [[likely]] {
-            code_.update_fixed<kTopBits>(symbol, &path[depth - 1]);
+        // The table changes only before the next lookup, so its entry still holds the path.
+        if (deeper == 0) [[likely]] {
+            code_.update_fixed<kTopBits, 1>(symbol, entry.up.data());
         } else {
-            code_.update_along<-1>(symbol, &path[depth - 1], depth);
+            code_.update_below<kTopBits>(symbol, &below[deeper - 1], deeper, entry.up.data());
         }
     }
     if constexpr (kTokens) {

@@ -77,7 +77,8 @@ constexpr PositionCode kPosition = make_position_code();
 // Six levels rather than more: each further level doubles what changes reach and fill.
 constexpr unsigned kTopBits = 6;
 struct alignas(16) TopEntry {
-    std::array<std::uint16_t, kTopBits> path;
+    // Leaf first (up[used - 1] is the root's child), then spare positions for update_fixed.
+    std::array<std::uint16_t, kTopBits> up;
     std::uint16_t c;
     std::uint16_t used;
 };
@@ -103,11 +104,14 @@ struct AdaptiveCode {
     std::array<std::uint16_t, kWatch ? kMaxChanged : 0> changed{};
     unsigned changed_n = 0;
     bool all_changed = true;
-    // kWatch: the decoder's table, exact while changed_n == 0 and !all_changed.
+    // kWatch: changed_n != 0 || all_changed, in one flag for the per-symbol test.
+    bool stale = true;
+    // kWatch: the decoder's table, exact while !stale.
     const TopEntry* top = nullptr;
 
     void reset() {
         all_changed = true;
+        stale = true;
         for (unsigned i = 0; i < kSymbols; ++i) {
             freq[i] = 1;
             child[i] = static_cast<std::uint16_t>(i + kNodes);
@@ -125,6 +129,7 @@ struct AdaptiveCode {
     // Halves every leaf's count (rounding up) and rebuilds the internal nodes.
     void rebuild() {
         all_changed = true;
+        stale = true;
         unsigned j = 0;
         for (unsigned i = 0; i < kNodes; ++i) {
             if (child[i] >= kNodes) {
@@ -185,10 +190,10 @@ struct AdaptiveCode {
     // while their right neighbours stay 0xFFFF, so they never move.
     static constexpr unsigned kSpare = 2048 - 2;
 
-    // update_along<-1> for a path of at most kSteps positions, padded below its first (the
-    // root's child) with spare positions up to kSteps: a fixed number of steps, so the loop's
-    // end is no branch to mispredict.
-    template <unsigned kSteps>
+    // update_along<Step> for a path of at most kSteps positions, padded past the root's child
+    // with spare positions up to kSteps: a fixed number of steps, so the loop's end is no
+    // branch to mispredict.
+    template <unsigned kSteps, int Step>
     void update_fixed(unsigned symbol, const std::uint16_t* first) {
         static_assert(kSpare - 2 * kSteps > 3 * kNodes);
         if (freq[kRoot] == kMaxFreq) {
@@ -198,7 +203,36 @@ struct AdaptiveCode {
         // Unrolled: left to itself, the compiler keeps the loop, and its end, as a branch.
 #pragma GCC unroll 16
         for (unsigned i = 0; i < kSteps; ++i) {
-            const unsigned c = first[-static_cast<int>(i)];
+            const unsigned c = first[static_cast<int>(i) * Step];
+            const unsigned k = ++freq[c];
+            if (k > freq[c + 1]) [[unlikely]] {
+                climb(parent[exchange(c, k)]);
+                return;
+            }
+        }
+        ++freq[kRoot];
+    }
+
+    // For a path deeper than the decoder's table: the n positions below it, from `last` (the
+    // leaf) back up, then the kSteps positions of the table's entry, leaf first from `upper`.
+    template <unsigned kSteps>
+    void update_below(unsigned symbol, const std::uint16_t* last, unsigned n,
+                      const std::uint16_t* upper) {
+        if (freq[kRoot] == kMaxFreq) {
+            update(symbol);
+            return;
+        }
+        for (unsigned i = 0; i < n; ++i) {
+            const unsigned c = last[-static_cast<int>(i)];
+            const unsigned k = ++freq[c];
+            if (k > freq[c + 1]) {
+                climb(parent[exchange(c, k)]);
+                return;
+            }
+        }
+#pragma GCC unroll 16
+        for (unsigned i = 0; i < kSteps; ++i) {
+            const unsigned c = upper[i];
             const unsigned k = ++freq[c];
             if (k > freq[c + 1]) [[unlikely]] {
                 climb(parent[exchange(c, k)]);
@@ -214,11 +248,11 @@ struct AdaptiveCode {
                 // Reached the table's levels with the table still exact: the rest of the way
                 // up is the entry's path, known at once rather than a parent link at a time.
                 const unsigned heap = watched[c];
-                if (heap != 0 && changed_n == 0 && !all_changed) {
+                if (heap != 0 && !stale) {
                     const unsigned depth = static_cast<unsigned>(std::bit_width(heap)) - 2;
                     const TopEntry& e = top[(heap - (2u << depth)) << (kTopBits - depth - 1)];
-                    if (e.used > depth && e.path[depth] == c) {
-                        climb_along(&e.path[depth], depth + 1);
+                    if (e.used > depth && e.up[e.used - 1 - depth] == c) {
+                        climb_along(&e.up[e.used - 1 - depth], depth + 1);
                         return;
                     }
                 }
@@ -229,10 +263,10 @@ struct AdaptiveCode {
         } while (c != 0);
     }
 
-    // climb() along a known path of n positions from `first` down to the root's child.
+    // climb() along a known path of n positions from `first` up to the root's child.
     void climb_along(const std::uint16_t* first, unsigned n) {
         for (unsigned i = 0; i < n; ++i) {
-            const unsigned c = first[-static_cast<int>(i)];
+            const unsigned c = first[i];
             const unsigned k = ++freq[c];
             if (k > freq[c + 1]) {
                 climb(parent[exchange(c, k)]);
@@ -278,6 +312,7 @@ struct AdaptiveCode {
     }
 
     void note_change(unsigned c, unsigned l) {
+        stale = true;
         for (const unsigned n : {c, l}) {
             if (watched[n] == 0) continue;
             if (changed_n == kMaxChanged) {
