@@ -52,6 +52,30 @@ std::uint8_t* slide_window(Window& window, const std::uint8_t* out) {
     return window.data() + kRing + past;
 }
 
+// A match's distance code from the bits after its length symbol (most significant first):
+// the code, and how many bits it took.
+struct Distance {
+    unsigned code;
+    unsigned bits;
+};
+[[gnu::always_inline]] inline Distance read_distance(std::uint64_t word) {
+    const auto top = static_cast<unsigned>(word >> 56);
+    const unsigned len = kPosition.upper_len[top];
+    const unsigned low = static_cast<unsigned>(word >> (58 - len)) & 0x3Fu;
+    return {(unsigned{kPosition.upper[top]} << 6) | low, len + 6};
+}
+
+// Writes a match of n bytes whose distance code is d at `out`. One far enough back not to
+// overlap is copied as a fixed block, possibly past n (those bytes are written again later).
+[[gnu::always_inline]] inline void copy_match(std::uint8_t* out, unsigned d, unsigned n) {
+    const std::uint8_t* from = out - d - 1;
+    if (d >= kLook) {
+        std::memcpy(out, from, kLook + 1);
+    } else {
+        for (unsigned k = 0; k < n; ++k) out[k] = from[k];
+    }
+}
+
 // The writing stage of a pipelined expansion: turns tokens back into bytes in the window and
 // hands full chunks to the sink, at the same places as the one-thread loop does, so that a
 // sink sees the same calls either way.
@@ -102,12 +126,7 @@ void WindowWriter::code(std::span<const Token> tokens) {
             // The decoder cut the last match at the stored length; so does this.
             const auto n =
                 static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
-            const std::uint8_t* from = out - d - 1;
-            if (d >= kLook) {
-                std::memcpy(out, from, kLook + 1);  // as in the one-thread loop
-            } else {
-                for (unsigned k = 0; k < n; ++k) out[k] = from[k];
-            }
+            copy_match(out, d, n);
             out += n;
             left -= n;
         }
@@ -386,44 +405,29 @@ CodecStatus Decoder::decode(WriterPipe* pipe) {
 #else
             __builtin_prefetch(tokens + 256, 1);
 #endif
-        }
-        if constexpr (kTokens) {
             // Both kinds of symbol make one token, so without a branch: which kind comes next
             // is the stream's least predictable turn (a quarter of all mispredictions on
             // text). A literal's distance is worked out from the bits after it and dropped.
             const bool match = symbol >= 256;
-            const auto top = static_cast<unsigned>(word >> 56);
-            const unsigned len = kPosition.upper_len[top];
-            const unsigned d = (unsigned{kPosition.upper[top]} << 6) |
-                               (static_cast<unsigned>(word >> (58 - len)) & 0x3Fu);
+            const Distance d = read_distance(word);
             // As masks: left to choose, the compiler makes the branch again.
             const unsigned mask = 0u - static_cast<unsigned>(match);
-            const unsigned extra = (len + 6) & mask;
+            const unsigned extra = d.bits & mask;
             word <<= extra;
             used += extra;
-            *tokens++ = symbol | ((d << 16) & mask);
+            *tokens++ = symbol | ((d.code << 16) & mask);
             const unsigned want = 1u + ((symbol - 256 + kThreshold) & mask);
             left -= std::min<std::uint64_t>(want, left);
         } else if (symbol < 256) {
             *out++ = static_cast<std::uint8_t>(symbol);
             --left;
         } else {
-            const auto top = static_cast<unsigned>(word >> 56);
-            const unsigned len = kPosition.upper_len[top];
-            const unsigned d = (unsigned{kPosition.upper[top]} << 6) |
-                               (static_cast<unsigned>(word >> (58 - len)) & 0x3Fu);
-            word <<= len + 6;
-            used += len + 6;
+            const Distance d = read_distance(word);
+            word <<= d.bits;
+            used += d.bits;
             const auto n =
                 static_cast<unsigned>(std::min<std::uint64_t>(symbol - 255 + kThreshold, left));
-            const std::uint8_t* from = out - d - 1;
-            if (d >= kLook) {
-                // Far enough back not to overlap: copy a fixed block, possibly past n
-                // (those bytes are rewritten later).
-                std::memcpy(out, from, kLook + 1);
-            } else {
-                for (unsigned k = 0; k < n; ++k) out[k] = from[k];
-            }
+            copy_match(out, d.code, n);
             out += n;
             left -= n;
         }
