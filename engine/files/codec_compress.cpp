@@ -173,6 +173,16 @@ protected:
     // replaced by `r`.
     template <bool kBest>
     unsigned walk(unsigned r);
+    // The first walks, once the lookahead is in: the kLook strings before the first position
+    // (no match wanted), then the first position's, whose match it returns (0 when that
+    // position is not `mine`). mine(r): whether r's tree is kept here.
+    template <class Mine>
+    unsigned first_walks(Mine mine) {
+        for (unsigned i = 1; i <= kLook; ++i) {
+            if (mine(kStart - i)) walk<false>(kStart - i);
+        }
+        return mine(kStart) ? walk<true>(kStart) : 0;
+    }
     // Inserts r and then r2, whose trees differ, walking both at once; returns r2's match.
     template <bool kBest>
     unsigned walk_two(unsigned r, unsigned r2);
@@ -462,8 +472,7 @@ CodecStatus Encoder::run() {
         text_[kStart + len] = static_cast<std::uint8_t>(c);
         ++len;
     }
-    for (unsigned i = 1; i <= kLook; ++i) insert<false>(kStart - i);
-    insert<true>(kStart);
+    keep_match(first_walks([](unsigned) { return true; }));
 
     unsigned s = 0;
     unsigned r = kStart;
@@ -588,10 +597,8 @@ void TreeHalf::start(std::uint64_t end) {
     clear();
     const auto n = static_cast<unsigned>(std::min<std::uint64_t>(kLook, end));
     for (unsigned i = 0; i < n; ++i) text_[kStart + i] = shared_.input[i];
-    for (unsigned i = 1; i <= kLook; ++i) {
-        if (own(kStart - i)) walk<false>(kStart - i);
-    }
-    if (own(kStart)) best[0] = static_cast<std::uint16_t>(walk<true>(kStart));
+    const unsigned first = first_walks([this](unsigned r) { return own(r); });
+    if (own(kStart)) best[0] = static_cast<std::uint16_t>(first);
 }
 
 // Positions from..to - 1 (from > 0) as the serial encoder moves over them: the oldest string
