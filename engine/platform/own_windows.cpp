@@ -15,8 +15,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/structure_watch.h"
 #include "platform/x11_connection.h"
 
 namespace vyr::platform {
@@ -49,31 +51,24 @@ bool same_screen(const QPlatformWindow& pw, const QRect& now) {
 // engine, fifty times a frame. The window stops listening for its structure changes for
 // the one request, and the toolkit is told the new place at once: with nobody to redirect
 // the request, the server puts the window exactly there.
+//
+// Under a window manager the answers cannot be stopped: it moves the frame and tells the
+// window where it now is, one message per move. The toolkit's connection stops listening
+// for the structure changes of such a window for good; the engine's own connection
+// (StructureWatch) hears them instead, a frame's answers at once, takes the changes of
+// place and hands everything else on to the toolkit.
 class OwnWindows final : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         switch (event->response_type & ~kSentBit) {
-        case XCB_REPARENT_NOTIFY: {
-            const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
-            if (e->event != e->window) return false;
-            if (e->parent == x11::root()) framed_.remove(e->window);
-            else framed_.insert(e->window);
+        case XCB_REPARENT_NOTIFY:
+            reparented(*reinterpret_cast<const xcb_reparent_notify_event_t*>(event));
             return false;
-        }
-        case XCB_DESTROY_NOTIFY: {
-            const auto* e = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-            if (e->event == e->window) {
-                framed_.remove(e->window);
-                if (auto it = moved_.find(e->window); it != moved_.end()) {
-                    forget_mask(*it);
-                    moved_.erase(it);
-                }
-                new_frame_.remove(e->window);
-            }
+        case XCB_DESTROY_NOTIFY:
+            destroyed(*reinterpret_cast<const xcb_destroy_notify_event_t*>(event));
             return false;
-        }
         case XCB_PROPERTY_NOTIFY: {
             // A new frame: the next answer goes the toolkit's way, which measures it again.
             const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
@@ -104,10 +99,12 @@ public:
         const std::uint32_t place[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
         const QPlatformWindow& pw = *w.handle();
         const QRect now(QPoint(x, y), pw.geometry().size());
-        const bool quiet = m.mask && (*m.mask & XCB_EVENT_MASK_STRUCTURE_NOTIFY) && !m.managed &&
-                           !framed_.contains(id) && same_screen(pw, now);
-        if (!quiet) {
+        const bool hears = m.mask && (*m.mask & XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        const bool managed = m.managed || framed_.contains(id);
+        if (hears && managed && !m.deaf) hear_instead(c, m, id);
+        if (!hears || managed || !same_screen(pw, now)) {
             xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+            if (m.deaf && watch_) watch_->hold();
             return;
         }
         const std::uint32_t deaf = *m.mask & ~std::uint32_t{XCB_EVENT_MASK_STRUCTURE_NOTIFY};
@@ -126,12 +123,86 @@ private:
         std::optional<unsigned> asked;
         Qt::WindowFlags mask_flags;
         bool managed = false;  // a window manager answered for it
+        bool deaf = false;     // the toolkit's connection no longer hears its structure changes
     };
+
+    // The engine's connection starts hearing the window; once the server has answered
+    // that it does, the toolkit's stops (so that nothing falls between the two).
+    void hear_instead(xcb_connection_t* c, Moved& m, xcb_window_t id) {
+        if (!watch_) {
+            if (tried_watch_) return;
+            tried_watch_ = true;
+            const std::string name = x11::display_name();
+            watch_ = StructureWatch::open(name.empty() ? nullptr : name.c_str(), x11::root(), qApp,
+                                          [this](const xcb_generic_event_t& e) { return heard(e); });
+            if (!watch_) return;
+        }
+        if (watch_->listen(id) != StructureWatch::Hearing::Yes) return;
+        const std::uint32_t deaf = *m.mask & ~std::uint32_t{XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &deaf);
+        m.deaf = true;
+    }
+
+    // A structure change heard on the engine's connection; false hands it on to the toolkit.
+    bool heard(const xcb_generic_event_t& event) {
+        switch (event.response_type & ~kSentBit) {
+        case XCB_REPARENT_NOTIFY:
+            reparented(reinterpret_cast<const xcb_reparent_notify_event_t&>(event));
+            return false;
+        case XCB_DESTROY_NOTIFY:
+            destroyed(reinterpret_cast<const xcb_destroy_notify_event_t&>(event));
+            return true;  // nobody is left to tell
+        case XCB_CONFIGURE_NOTIFY:
+            return place_heard(reinterpret_cast<const xcb_configure_notify_event_t&>(event));
+        default:
+            return false;
+        }
+    }
+
+    bool place_heard(const xcb_configure_notify_event_t& e) {
+        const bool sent = (e.response_type & kSentBit) != 0;
+        // After a new frame the toolkit measures it again: the event goes its way when it
+        // arrives there.
+        if (!new_frame_.contains(e.window) && place_changed(e, sent)) return true;
+        // Handed on, it arrives as sent by another program, whose places the toolkit takes
+        // as places on the screen: a place inside a frame becomes one on the screen first,
+        // as the toolkit would have asked for it.
+        xcb_configure_notify_event_t on = e;
+        if (!sent && e.event == e.window && framed_.contains(e.window)) {
+            int x = 0;
+            int y = 0;
+            if (!watch_->root_place(e.window, x, y)) return true;  // gone meanwhile
+            on.x = static_cast<std::int16_t>(x);
+            on.y = static_cast<std::int16_t>(y);
+            on.border_width = 0;
+        }
+        watch_->hand_on(reinterpret_cast<const xcb_generic_event_t&>(on));
+        return true;
+    }
+
+    void reparented(const xcb_reparent_notify_event_t& e) {
+        if (e.event != e.window) return;
+        if (e.parent == x11::root()) framed_.remove(e.window);
+        else framed_.insert(e.window);
+    }
+
+    void destroyed(const xcb_destroy_notify_event_t& e) {
+        if (e.event != e.window) return;
+        framed_.remove(e.window);
+        if (auto it = moved_.find(e.window); it != moved_.end()) {
+            forget_mask(*it);
+            moved_.erase(it);
+        }
+        new_frame_.remove(e.window);
+        if (watch_) watch_->forget(e.window);
+    }
 
     void learn_mask(xcb_connection_t* c, Moved& m, xcb_window_t id, Qt::WindowFlags flags) {
         if (m.mask_flags != flags) {
+            // The toolkit chose the window's event mask anew, hearing its structure again.
             forget_mask(m);
             m.mask_flags = flags;
+            m.deaf = false;
         }
         if (m.mask) return;
         if (!m.asked) {
@@ -200,6 +271,8 @@ private:
         QRect place;
     };
     std::vector<Told> told_;
+    QPointer<StructureWatch> watch_;  // made on first need; it goes with the application
+    bool tried_watch_ = false;
     QHash<xcb_window_t, Moved> moved_;
     QSet<xcb_window_t> framed_;
     QSet<xcb_window_t> new_frame_;

@@ -5,11 +5,22 @@
 #include <cstring>
 #include <map>
 
+// Last: its macros clash with the toolkit's names. Only a macro of it is used, which reads
+// the display's name without calling into the library.
+#include <X11/Xlib.h>
+
 namespace vyr::platform::x11 {
 
 xcb_connection_t* connection() {
     auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
+}
+
+std::string display_name() {
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* d = x11 ? x11->display() : nullptr;
+    const char* name = d ? DisplayString(d) : nullptr;
+    return name ? name : "";
 }
 
 const xcb_screen_t* screen() {

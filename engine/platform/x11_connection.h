@@ -20,6 +20,8 @@ Reply<T> owned(T* reply) {
 
 // The toolkit's connection, or nullptr when the engine does not run on X11.
 xcb_connection_t* connection();
+// The display the toolkit connected to, as its name; empty without a connection.
+std::string display_name();
 // The display's screen (there is one on the displays the engine runs on) and its root;
 // nullptr and XCB_WINDOW_NONE without a connection.
 const xcb_screen_t* screen();

@@ -69,6 +69,18 @@ void DisplayProbe::move(xcb_window_t w, QPoint to) {
     xcb_flush(c_);
 }
 
+void DisplayProbe::resize(xcb_window_t w, QSize to) {
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(to.width()), static_cast<std::uint32_t>(to.height())};
+    xcb_configure_window(c_, w, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+    xcb_flush(c_);
+}
+
+bool DisplayProbe::viewable(xcb_window_t w) {
+    Freed<xcb_get_window_attributes_reply_t> a{
+        xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, w), nullptr)};
+    return a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+}
+
 std::optional<QRect> DisplayProbe::work_area() {
     std::uint32_t desktop = 0;
     Freed<xcb_get_property_reply_t> cur{xcb_get_property_reply(

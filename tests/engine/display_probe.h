@@ -40,8 +40,11 @@ class DisplayProbe {
     std::optional<QRect> work_area();
     // Where the window's inside is on the screen, and its size, as the server has it.
     std::optional<QRect> placed(xcb_window_t w);
-    // Moves any window from this connection, as another program would.
+    // Moves or resizes any window from this connection, as another program would.
     void move(xcb_window_t w, QPoint to);
+    void resize(xcb_window_t w, QSize to);
+    // Whether the window and all its ancestors are mapped.
+    bool viewable(xcb_window_t w);
 
     // A plain mapped window filling `r`.
     xcb_window_t make_window(const QRect& r);
