@@ -7,6 +7,8 @@ namespace vyr {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 // Continues after the line `to` (the line index is advanced after the statement).
 void continue_after(Engine& e, int to) { e.cur_line = to; }
 
@@ -41,7 +43,7 @@ ResultText while_statement(Engine& e) {
         while_skip(e, own);
         return std::nullopt;
     }
-    if (word == "end") {
+    if (word == "end"sv) {
         if (e.while_stack.empty()) {
             e.report_script_error("Error while/end");
             return std::nullopt;
@@ -50,7 +52,7 @@ ResultText while_statement(Engine& e) {
         e.while_stack.pop_back();
         return std::nullopt;
     }
-    if (word == "exit") {
+    if (word == "exit"sv) {
         while_skip(e, true);
         return std::nullopt;
     }
@@ -66,7 +68,8 @@ bool for_continues(const ForFrame& f) {
 void write_loop_value(Engine& e, ForFrame& f) {
     if (f.var_pos < 0 || f.var_pos >= e.vars.count() || e.vars.at(f.var_pos).name != f.var_name)
         f.var_pos = e.vars.find_or_create(f.var_name);
-    e.vars.set_element(f.var_pos, f.element, int_to_text(f.current));
+    char buf[12];
+    e.vars.set_element(f.var_pos, f.element, int_to_chars(f.current, buf));
 }
 
 void for_skip(Engine& e) {
@@ -117,7 +120,7 @@ ResultText for_statement(Engine& e) {
         if (!for_continues(e.for_stack.back())) for_skip(e);
         return std::nullopt;
     }
-    if (word == "next") {
+    if (word == "next"sv) {
         if (e.for_stack.empty()) {
             e.report_script_error("Error for/next");
             return std::nullopt;
@@ -134,7 +137,7 @@ ResultText for_statement(Engine& e) {
         }
         return std::nullopt;
     }
-    if (word == "exit") {
+    if (word == "exit"sv) {
         for_skip(e);
         return std::nullopt;
     }
@@ -159,13 +162,13 @@ ResultText if_statement(Engine& e) {
         else continue_after(e, to);
         return std::nullopt;
     }
-    if (word == "else") {
+    if (word == "else"sv) {
         int to = e.scan_forward(Engine::Scan::IfElse, e.cur_line);
         if (to < 0) if_missing_end(e);
         else continue_after(e, to);
         return std::nullopt;
     }
-    if (word == "end") return std::nullopt;
+    if (word == "end"sv) return std::nullopt;
     return e.call_user_command();
 }
 

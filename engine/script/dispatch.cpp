@@ -48,6 +48,7 @@ const WordIndex kIndex;
 
 ResultText value_statement(Engine& e) {
     const std::string& a0 = e.args[0];
+    if (canonical_int(a0)) return a0;  // already the text its value would be written as
     if (is_int_expression(a0)) return int_to_text(eval_int(a0, 0));
     return a0;
 }
@@ -110,6 +111,12 @@ ResultText Engine::dispatch_statement(Family family) {
 }
 
 ResultText Engine::call_user_command() {
+    // A one-word name is the first word itself; the call reads it before anything can
+    // change the header.
+    if (header[1].empty()) {
+        call_function(std::string_view(header[0]).substr(0, limits::kUserCommandName), args);
+        return std::nullopt;
+    }
     std::string name = header[0];
     for (int k = 1; k <= 3 && !header[static_cast<std::size_t>(k)].empty(); ++k)
         name.append(":").append(header[static_cast<std::size_t>(k)]);

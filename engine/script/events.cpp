@@ -186,13 +186,25 @@ void Engine::handle_statement_exception(std::string_view what) {
 void Engine::call_function(std::string_view name, std::span<const std::string> call_args) {
     std::string_view lookup = name;
     if (!lookup.empty() && lookup[0] == '_') lookup.remove_prefix(1);
-    auto it = functions_.find(lookup);
-    if (it == functions_.end()) {
-        report_script_error("Syntax Error or Unknown keyword or function");
-        abort_line = true;
-        return;
+    LinePlan* caller = cur_line >= 0 && cur_line < line_count()
+                           ? &plans_[static_cast<std::size_t>(cur_line)]
+                           : nullptr;
+    int def_line;
+    if (caller && caller->callee_line >= 0 && caller->callee == lookup) {
+        def_line = caller->callee_line;
+    } else {
+        auto it = functions_.find(lookup);
+        if (it == functions_.end()) {
+            report_script_error("Syntax Error or Unknown keyword or function");
+            abort_line = true;
+            return;
+        }
+        def_line = it->second;
+        if (caller) {
+            caller->callee.assign(lookup);
+            caller->callee_line = def_line;
+        }
     }
-    const int def_line = it->second;
     ++call_depth;
     if (call_depth >= call_depth_limit) {
         // The refused call opens no level: the depth goes back, so unwinding works.
@@ -202,23 +214,33 @@ void Engine::call_function(std::string_view name, std::span<const std::string> c
         return;
     }
     if (static_cast<int>(frames.size()) <= call_depth) frames.resize(static_cast<std::size_t>(call_depth) + 1);
+    LinePlan* def_plan = line_plans ? &plans_[static_cast<std::size_t>(def_line)] : nullptr;
+    if (def_plan && !def_plan->params_read) read_parameters(def_line, *def_plan);
+    const bool quiet_bind = def_plan && def_plan->params_plain;
     CallFrame& f = frames[static_cast<std::size_t>(call_depth)];
     f.function.assign(lookup);
     f.return_line = cur_line;
-    f.saved_line = work;
     f.call_start = call_start;
     f.call_end = call_start < 0 ? static_cast<long>(work.size()) - 1 : call_end;
+    // `work` gets the function's first line below; a binding that runs no statement
+    // cannot see it in between, so the caller's text moves into the frame.
+    if (quiet_bind) f.saved_line.swap(work);
+    else f.saved_line = work;
 
-    // Read the parameter names before binding: binding may report and run statements.
-    // Trailing empty arguments bind as absent ones do, to the empty text: no copy needed.
-    std::array<std::string, limits::kArgSlots> values;
-    std::size_t nargs = std::min(call_args.size(), values.size());
+    // Trailing empty arguments bind as absent ones do, to the empty text.
+    std::size_t nargs = std::min(call_args.size(), static_cast<std::size_t>(limits::kArgSlots));
     while (nargs > 0 && call_args[nargs - 1].empty()) --nargs;
-    for (std::size_t k = 0; k < nargs; ++k) values[k] = call_args[k];
-
     cur_function.assign(lookup.substr(0, limits::kNameText));
     cur_line = def_line;
-    bind_parameters(def_line, std::span<const std::string>(values.data(), nargs), true);
+    if (quiet_bind) {
+        bind_parameters(def_line, call_args.first(nargs), true);
+    } else {
+        // Binding may report and run statements, which split statements of their own
+        // into the arguments: bind from a copy.
+        std::array<std::string, limits::kArgSlots> values;
+        for (std::size_t k = 0; k < nargs; ++k) values[k] = call_args[k];
+        bind_parameters(def_line, std::span<const std::string>(values.data(), nargs), true);
+    }
     ++cur_line;
     if (cur_line < line_count()) work.assign(code_[static_cast<std::size_t>(cur_line)].text);
     else work.clear();
@@ -285,6 +307,8 @@ void Engine::read_parameters(int def_line, LinePlan& plan) {
         p.text.assign(pname);
         p.variable = plain_reference(p.text);
     });
+    plan.params_plain = std::all_of(plan.params.begin(), plan.params.end(),
+                                    [](const PlanText& p) { return p.text.empty() || p.variable; });
 }
 
 bool Engine::call_function_sync(std::string_view name, std::span<const std::string> call_args) {
@@ -360,8 +384,10 @@ bool Engine::next_due(std::uint64_t& due_ms) const {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 ResultText event_statement(Engine& e) {
-    if (e.header[1] == "end" || e.header[1] == "exit") {
+    if (e.header[1] == "end"sv || e.header[1] == "exit"sv) {
         e.cur_line = -1;
         e.cur_event.clear();
         return std::nullopt;
@@ -385,8 +411,8 @@ ResultText doevent_statement(Engine& e) {
 }
 
 ResultText return_statement(Engine& e) {
-    const bool is_function = e.header[0] == "function";
-    if (is_function && e.header[1] != "end") {
+    const bool is_function = e.header[0] == "function"sv;
+    if (is_function && e.header[1] != "end"sv) {
         e.report_script_error("Unknown or incomplete command : ");
         return std::nullopt;
     }
@@ -394,14 +420,16 @@ ResultText return_statement(Engine& e) {
         e.report_script_error("Misplaced Function.End");
         return std::nullopt;
     }
-    std::string value = (!is_function && is_int_expression(e.args[0]))
-                            ? int_to_text(eval_int(e.args[0], 0))
-                            : e.args[0];
+    // A view of the argument or of `buf`: nothing below changes either before it is copied.
+    char buf[12];
+    std::string_view value = e.args[0];
+    if (!is_function && !canonical_int(value) && is_int_expression(value))
+        value = int_to_chars(eval_int(value, 0), buf);
     CallFrame& f = e.frames[static_cast<std::size_t>(e.call_depth)];
     if (f.call_start < 0) {
-        e.work = std::move(value);
+        e.work.assign(value);
     } else {
-        e.work = std::move(f.saved_line);
+        e.work.swap(f.saved_line);  // both keep their buffers for the next call
         auto start = static_cast<std::size_t>(f.call_start);
         auto end = static_cast<std::size_t>(f.call_end);
         if (start < e.work.size() && end < e.work.size() && start <= end)

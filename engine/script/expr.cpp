@@ -10,9 +10,13 @@
 namespace vyr {
 
 std::string int_to_text(std::int32_t n) {
-    char buf[16];
+    char buf[12];
+    return std::string(int_to_chars(n, buf));
+}
+
+std::string_view int_to_chars(std::int32_t n, char (&buf)[12]) {
     auto r = std::to_chars(buf, buf + sizeof buf, n);
-    return std::string(buf, r.ptr);
+    return {buf, static_cast<std::size_t>(r.ptr - buf)};
 }
 
 namespace {
@@ -192,6 +196,13 @@ bool plain_number(std::string_view s, std::int32_t& out) {
         v = v * 10 + (c - '0');
     }
     out = v;
+    return true;
+}
+
+bool canonical_int(std::string_view s) {
+    if (s.empty() || s.size() > 9 || (s[0] == '0' && s.size() > 1)) return false;
+    for (char c : s)
+        if (!is_digit(c)) return false;
     return true;
 }
 

@@ -32,6 +32,9 @@ int eval_clause(std::string_view text);
 bool clause_holds(std::string_view left, char op, std::string_view right);
 // Up to nine digits, which a clause compares as numbers before anything else.
 bool plain_number(std::string_view s, std::int32_t& out);
+// Up to nine digits without a leading zero (or "0"): evaluating the text as an integer
+// expression and writing the value back gives the same bytes.
+bool canonical_int(std::string_view s);
 // Whether `op` holds for an order (-1, 0 or 1) of its two sides.
 bool comparison_holds(int cmp, char op);
 // 1 or 0; -2 over the limits, -3 for a malformed clause; never reports.

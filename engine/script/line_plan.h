@@ -44,6 +44,13 @@ struct LinePlan {
     // plain names bound straight into the store.
     bool params_read = false;
     std::vector<PlanText> params;
+    // Every parameter is empty or plain: binding writes the store and nothing else, so it
+    // can read the caller's arguments in place and runs no statement.
+    bool params_plain = false;
+    // The user function this line called last and its definition line: the functions
+    // are fixed while the code is, and the plans are made again with it.
+    std::string callee;
+    int callee_line = -1;
     bool plain_target = false;  // the line's target is one plain variable
     int target_pos = -1;        // where it was last found,
     std::uint64_t target_layout = 0;  // in this layout of the store

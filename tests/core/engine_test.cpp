@@ -104,6 +104,77 @@ TEST(EngineLimits, ErrorHandlersSpendTheFailingLinesBudget) {
     EXPECT_GT(std::stoi(e.get_variable("handled").value_or("0")), 1);
 }
 
+// A line remembers the function it called last; every call must still reach the function
+// its name gives in the code loaded now.
+struct CallRow {
+    const char* name;
+    std::vector<std::vector<const char*>> loads;  // each is loaded and its "go" fired, in turn
+    const char* var;
+    const char* want;
+    long errors = 0;  // reports over all the runs
+};
+
+void PrintTo(const CallRow& row, std::ostream* os) { *os << row.name; }
+
+class EngineCalls : public ::testing::TestWithParam<CallRow> {};
+
+TEST_P(EngineCalls, ReachTheFunctionTheirNameGives) {
+    struct CountingHost : HostServices {
+        long errors = 0;
+        void on_error(const ErrorRecord&) override { ++errors; }
+    } host;
+    const CallRow& row = GetParam();
+    Engine e(&host);
+    for (const auto& lines : row.loads) {
+        std::string code, out;
+        for (const char* l : lines) {
+            ASSERT_EQ(compile_source_line(l, out), kCompiled) << l;
+            if (!out.empty()) code += out + "\n";
+        }
+        e.load_code(code);
+        e.fire_event("go", false, 0, false);
+    }
+    EXPECT_EQ(e.get_variable(row.var).value_or("(none)"), row.want);
+    EXPECT_EQ(host.errors, row.errors);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EngineCalls,
+    ::testing::Values(
+        CallRow{"one_line_calling_two_functions",
+                {{"event.go", "&i = 0", "while(&i < 3)", "&r = s(a(&i)-b(&i)-&r)", "&i = &i + 1",
+                  "while.end", "event.end", "function.a(&x)", "return(a&x)", "function.end",
+                  "function.b(&x)", "return(b&x)", "function.end"}},
+                "r",
+                "a2-b2-a1-b1-a0-b0-"},
+        CallRow{"code_loaded_again_with_the_function_elsewhere",
+                {{"event.go", "&r = f(1)", "event.end", "function.f(&x)", "return(one&x)",
+                  "function.end"},
+                 {"event.go", "&r = f(1)", "event.end", "function.g(&x)", "return(g&x)",
+                  "function.end", "function.f(&x)", "return(two&x)", "function.end"}},
+                "r",
+                "two1"},
+        CallRow{"code_loaded_again_without_the_function",
+                {{"event.go", "&r = f(1)", "event.end", "function.f(&x)", "return(one&x)",
+                  "function.end"},
+                 {"event.go", "&r = f(2)", "event.end", "function.g(&x)", "return(g&x)",
+                  "function.end"}},
+                "x",
+                "1",
+                1},
+        CallRow{"an_unknown_name_after_a_known_one",
+                {{"event.go", "&i = 0", "while(&i < 2)", "&r = s(f(&i)nosuch(&i))", "&i = &i + 1",
+                  "while.end", "event.end", "function.f(&x)", "return(f&x)", "function.end"}},
+                "i",
+                "2",
+                2},
+        CallRow{"the_first_of_two_definitions",
+                {{"event.go", "&r = s(f(1)f(2))", "event.end", "function.f(&x)", "return(a&x)",
+                  "function.end", "function.f(&x)", "return(b&x)", "function.end"}},
+                "r",
+                "a1a2"}),
+    [](const ::testing::TestParamInfo<CallRow>& param) { return std::string(param.param.name); });
+
 TEST(EngineLimits, TooManyHandlersAreNotRegistered) {
     std::string code;
     std::string out;
