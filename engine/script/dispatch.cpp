@@ -64,10 +64,15 @@ ResultText http_statement(Engine&) { return std::nullopt; }
 
 Family family_of(std::string_view word) {
     if (word.empty() || static_cast<unsigned char>(word[0]) >= 128) return Family::Count;
+    // The bucket has matched the first byte; the words are a few bytes long, shorter to
+    // compare in place than through a library call.
     for (std::int8_t i : kIndex.bucket[static_cast<unsigned char>(word[0])]) {
         if (i < 0) break;
-        if (kFamilyWords[static_cast<std::size_t>(i)].first == word)
-            return kFamilyWords[static_cast<std::size_t>(i)].second;
+        std::string_view w = kFamilyWords[static_cast<std::size_t>(i)].first;
+        if (w.size() != word.size()) continue;
+        std::size_t k = 1;
+        while (k < w.size() && w[k] == word[k]) ++k;
+        if (k == w.size()) return kFamilyWords[static_cast<std::size_t>(i)].second;
     }
     return Family::Count;
 }
