@@ -57,7 +57,7 @@ void clear_strut(WindowId w) {
 
 bool is_work_area_change(const void* xcb_event) {
     const auto* ev = static_cast<const xcb_generic_event_t*>(xcb_event);
-    if ((ev->response_type & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
+    if ((ev->response_type & ~x11::kSentEvent) != XCB_PROPERTY_NOTIFY) return false;
     const auto* pn = static_cast<const xcb_property_notify_event_t*>(xcb_event);
     static const xcb_atom_t work_area = x11::atom("_NET_WORKAREA");
     return pn->atom == work_area && pn->window == x11::root();

@@ -96,7 +96,7 @@ bool is_post_error(const void* xcb_event) {
 
 Incoming read_engine_message(const void* xcb_event, WindowId& window, EngineMessage& m) {
     const auto* ev = static_cast<const xcb_generic_event_t*>(xcb_event);
-    if ((ev->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return Incoming::None;
+    if ((ev->response_type & ~x11::kSentEvent) != XCB_CLIENT_MESSAGE) return Incoming::None;
     const auto* cm = static_cast<const xcb_client_message_event_t*>(xcb_event);
     if (cm->type == XCB_ATOM_NONE || (cm->type != message_atom() && cm->type != confirm_atom())) return Incoming::None;
     if (cm->format != 32) return Incoming::Malformed;

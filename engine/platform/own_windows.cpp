@@ -25,7 +25,7 @@ namespace vyr::platform {
 
 namespace {
 
-constexpr std::uint8_t kSentBit = 0x80;  // the event came from another client (SendEvent)
+using x11::kSentEvent;
 
 // The toolkit keeps a window on its screen while it overlaps it, and moves it to the screen
 // under its centre otherwise; a move to another screen is left to the toolkit.
@@ -62,7 +62,7 @@ public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
-        switch (event->response_type & ~kSentBit) {
+        switch (event->response_type & ~kSentEvent) {
         case XCB_REPARENT_NOTIFY:
             reparented(*reinterpret_cast<const xcb_reparent_notify_event_t*>(event));
             return false;
@@ -78,7 +78,7 @@ public:
         }
         case XCB_CONFIGURE_NOTIFY:
             return place_changed(*reinterpret_cast<const xcb_configure_notify_event_t*>(event),
-                                 (event->response_type & kSentBit) != 0);
+                                 (event->response_type & kSentEvent) != 0);
         default:
             return false;
         }
@@ -107,7 +107,7 @@ public:
             if (m.deaf && watch_) watch_->hold();
             return;
         }
-        const std::uint32_t deaf = *m.mask & ~std::uint32_t{XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        const std::uint32_t deaf = deaf_mask(m);
         xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &deaf);
         xcb_configure_window(c, id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
         xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &*m.mask);
@@ -126,6 +126,11 @@ private:
         bool deaf = false;     // the toolkit's connection no longer hears its structure changes
     };
 
+    // The toolkit's mask of the window without its structure changes.
+    static std::uint32_t deaf_mask(const Moved& m) {
+        return *m.mask & ~std::uint32_t{XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    }
+
     // The engine's connection starts hearing the window; once the server has answered
     // that it does, the toolkit's stops (so that nothing falls between the two).
     void hear_instead(xcb_connection_t* c, Moved& m, xcb_window_t id) {
@@ -138,14 +143,14 @@ private:
             if (!watch_) return;
         }
         if (watch_->listen(id) != StructureWatch::Hearing::Yes) return;
-        const std::uint32_t deaf = *m.mask & ~std::uint32_t{XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+        const std::uint32_t deaf = deaf_mask(m);
         xcb_change_window_attributes(c, id, XCB_CW_EVENT_MASK, &deaf);
         m.deaf = true;
     }
 
     // A structure change heard on the engine's connection; false hands it on to the toolkit.
     bool heard(const xcb_generic_event_t& event) {
-        switch (event.response_type & ~kSentBit) {
+        switch (event.response_type & ~kSentEvent) {
         case XCB_REPARENT_NOTIFY:
             reparented(reinterpret_cast<const xcb_reparent_notify_event_t&>(event));
             return false;
@@ -160,7 +165,7 @@ private:
     }
 
     bool place_heard(const xcb_configure_notify_event_t& e) {
-        const bool sent = (e.response_type & kSentBit) != 0;
+        const bool sent = (e.response_type & kSentEvent) != 0;
         // After a new frame the toolkit measures it again: the event goes its way when it
         // arrives there.
         if (!new_frame_.contains(e.window) && place_changed(e, sent)) return true;

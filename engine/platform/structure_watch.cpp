@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11_connection.h"
+
 namespace vyr::platform {
 
 namespace {
@@ -14,7 +16,6 @@ namespace {
 // Long enough for a window manager to answer a frame of fifty moves; a later answer wakes
 // the engine on its own, as every answer did before.
 constexpr int kAnswersWithinMs = 4;
-constexpr std::uint8_t kSentBit = 0x80;
 
 }  // namespace
 
@@ -31,13 +32,11 @@ StructureWatch* StructureWatch::open(const char* name, xcb_window_t root, QObjec
         xcb_disconnect(c);
         return nullptr;
     }
-    auto* watch = new StructureWatch(c, parent, std::move(take));
-    watch->root_ = root;
-    return watch;
+    return new StructureWatch(c, root, parent, std::move(take));
 }
 
-StructureWatch::StructureWatch(xcb_connection_t* c, QObject* parent, Taker take)
-    : QObject(parent), c_(c), take_(std::move(take)) {
+StructureWatch::StructureWatch(xcb_connection_t* c, xcb_window_t root, QObject* parent, Taker take)
+    : QObject(parent), c_(c), root_(root), take_(std::move(take)) {
     readable_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c_), QSocketNotifier::Read);
     connect(readable_.get(), &QSocketNotifier::activated, this, [this] { read_all(); });
 }
@@ -90,7 +89,7 @@ void StructureWatch::hold() {
 void StructureWatch::hand_on(const xcb_generic_event_t& e) {
     char event[32];  // what goes on the wire; the library's copy has a field more at its end
     std::memcpy(event, &e, sizeof event);
-    event[0] = static_cast<char>(e.response_type & ~kSentBit);
+    event[0] = static_cast<char>(e.response_type & ~x11::kSentEvent);
     // Every structure event names the window it was reported on right after its sequence
     // number. With no mask the server gives the event to the program that made the window.
     xcb_window_t to = 0;

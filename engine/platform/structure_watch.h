@@ -44,11 +44,11 @@ public:
     bool root_place(xcb_window_t w, int& x, int& y);
 
 private:
-    StructureWatch(xcb_connection_t* c, QObject* parent, Taker take);
+    StructureWatch(xcb_connection_t* c, xcb_window_t root, QObject* parent, Taker take);
     void read_all();
 
     xcb_connection_t* c_;
-    xcb_window_t root_ = XCB_WINDOW_NONE;
+    xcb_window_t root_;
     Taker take_;
     std::unique_ptr<QSocketNotifier> readable_;
     bool holding_ = false;

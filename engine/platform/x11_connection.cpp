@@ -11,13 +11,21 @@
 
 namespace vyr::platform::x11 {
 
+namespace {
+
+QNativeInterface::QX11Application* toolkit() {
+    return qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+}
+
+}  // namespace
+
 xcb_connection_t* connection() {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = toolkit();
     return x11 ? x11->connection() : nullptr;
 }
 
 std::string display_name() {
-    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* x11 = toolkit();
     Display* d = x11 ? x11->display() : nullptr;
     const char* name = d ? DisplayString(d) : nullptr;
     return name ? name : "";

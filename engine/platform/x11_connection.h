@@ -4,11 +4,15 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace vyr::platform::x11 {
+
+// Set in an event's type when another client sent it (SendEvent).
+constexpr std::uint8_t kSentEvent = 0x80;
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
