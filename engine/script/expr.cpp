@@ -200,10 +200,8 @@ bool plain_number(std::string_view s, std::int32_t& out) {
 }
 
 bool canonical_int(std::string_view s) {
-    if (s.empty() || s.size() > 9 || (s[0] == '0' && s.size() > 1)) return false;
-    for (char c : s)
-        if (!is_digit(c)) return false;
-    return true;
+    std::int32_t v = 0;
+    return plain_number(s, v) && (s[0] != '0' || s.size() == 1);
 }
 
 bool is_int_expression(std::string_view text) {
